@@ -1,0 +1,132 @@
+// kalviren-cli: the batch front end over the same core as the desktop program, for scripts, cron
+// and checks. Messages in Italian; exit 0 on success, 1 on a handled error with one line on stderr.
+
+#include "app/appstate.h"
+#include "app/programdir.h"
+#include "app/startup.h"
+#include "store/schema.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QStringList>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using namespace kalviren;
+
+void out(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+    std::fputc('\n', stdout);
+}
+
+int fail(const QString& text) {
+    const QByteArray bytes = ("kalviren-cli: " + text).toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
+    std::fputc('\n', stderr);
+    return 1;
+}
+
+const char kUsage[] =
+    "Uso: kalviren-cli COMANDO [OPZIONI]\n"
+    "\n"
+    "Comandi:\n"
+    "  info     mostra la cartella del programma, gli archivi e il numero di righe di ogni tabella\n"
+    "\n"
+    "Opzioni comuni:\n"
+    "  --home CARTELLA   cartella del programma (altrimenti KALVIREN_HOME o ~/.local/share/Kalviren)\n"
+    "  --help            mostra questo aiuto\n";
+
+const char kInfoUsage[] =
+    "Uso: kalviren-cli info [--home CARTELLA]\n"
+    "\n"
+    "Crea la cartella del programma se manca, apre i due archivi e stampa la cartella, i percorsi\n"
+    "dei due archivi, la versione dello schema e il numero di righe di ogni tabella.\n";
+
+struct CommonOptions {
+    QString home;
+    bool help = false;
+    QString error;
+};
+
+CommonOptions parseCommon(const QStringList& args) {
+    CommonOptions o;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--home") {
+            if (i + 1 >= args.size()) {
+                o.error = "manca la cartella dopo --home";
+                return o;
+            }
+            o.home = args[++i];
+        } else if (a.startsWith("--home=")) {
+            o.home = a.mid(7);
+        } else {
+            o.error = "opzione sconosciuta: " + a;
+            return o;
+        }
+    }
+    return o;
+}
+
+QString programDirFrom(const CommonOptions& o) {
+    if (o.home.isEmpty()) return app::defaultProgramDir();
+    QString dir = QDir::cleanPath(QDir(o.home).absolutePath());
+    return dir.endsWith('/') ? dir : dir + '/';
+}
+
+void printTables(store::Database& db, std::span<const store::TableDef> tables) {
+    for (const store::TableDef& t : tables) {
+        const QString name = QString::fromUtf8(t.name.data(), static_cast<qsizetype>(t.name.size()));
+        out(QStringLiteral("  %1 %2").arg(name, -20).arg(db.rowCount(t.name), 10));
+    }
+}
+
+int runInfo(const QStringList& args) {
+    const CommonOptions o = parseCommon(args);
+    if (!o.error.isEmpty()) return fail(o.error);
+    if (o.help) {
+        std::fputs(kInfoUsage, stdout);
+        return 0;
+    }
+    app::AppState state;
+    auto started = app::StartupCore(state, {programDirFrom(o), QString(), QDate::currentDate()});
+    if (!started) return fail(QString::fromStdString(started.error().message));
+    try {
+        out("Cartella del programma:   " + QDir::toNativeSeparators(state.programDir));
+        out("Data Base Dati:           " + QDir::toNativeSeparators(state.dataDbPath));
+        out("Data Base di Sistema:     " + QDir::toNativeSeparators(state.systemDbPath));
+        out(QStringLiteral("Versione dello schema:    %1 (Titoli con %2 campi)")
+                .arg(store::schemaVersion(*state.dataDb))
+                .arg(state.dataDb->columnNames("Titoli").size()));
+        out("Righe delle tabelle del Data Base Dati:");
+        printTables(*state.dataDb, store::dataTables());
+        out("Righe delle tabelle del Data Base di Sistema:");
+        printTables(*state.systemDb, store::systemTables());
+    } catch (const store::DbError& e) {
+        return fail(QString::fromStdString(store::toError(e).message));
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QString::fromLatin1(kalviren::app::kProductName));
+    QCoreApplication::setApplicationName(kalviren::app::appTitle());
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty() || args.first() == "--help" || args.first() == "-h" || args.first() == "help") {
+        std::fputs(kUsage, args.isEmpty() ? stderr : stdout);
+        return args.isEmpty() ? 1 : 0;
+    }
+    const QString command = args.takeFirst();
+    if (command == "info") return runInfo(args);
+    return fail("comando sconosciuto: " + command + " (kalviren-cli --help elenca i comandi)");
+}

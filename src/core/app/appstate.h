@@ -1,0 +1,88 @@
+#pragma once
+// The program-wide state: folders, the two open databases, the current portfolio, the settings
+// records and the lists loaded at start-up. One instance, owned by the program (or by a test) and
+// passed by reference to whatever needs it.
+
+#include "app/config.h"
+#include "app/pagelists.h"
+#include "app/systemsettings.h"
+#include "store/database.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace kalviren::app {
+
+inline constexpr int kMajorVersion = KALVIREN_VERSION_MAJOR;
+inline constexpr char kProductName[] = "Kalviren";
+inline constexpr char kDataDbFileName[] = "KalDatiV9.db";
+inline constexpr char kSystemDbFileName[] = "Kalviren.db";
+
+// "Kalviren  v9": the main window's caption and the caption of every message box.
+QString appTitle();
+
+// The per-user settings store (window placement, the initial password): section "Settings" under
+// the application's title.
+std::unique_ptr<QSettings> openUserSettings();
+
+struct CurrentPortfolio {
+    std::int32_t rn = 0;
+    QString name;
+    QString manager;
+};
+
+// The initial entries of the optimiser window, kept as the texts the window shows.
+struct OptimizerDefaults {
+    QString population = "100";
+    QString generations = "50";
+    QString crossover = "0.8";
+    QString mutation = "0.01";
+    QString startDate;  // today minus 4 years, "dd/mm/yyyy"
+    QString endDate;    // today, "dd/mm/yyyy"
+    QString capital = "3000";
+    QStringList bounds = {"5", "100", "40", "90", "10", "100", "5", "200", "1", "60", "1", "300"};
+    QString checkFlag = "0";
+};
+
+struct AppState {
+    QString programDir;  // with a trailing "/"
+    QString tempDir;
+    QString commandLineArg;
+    QString appTitle;
+
+    QString dataDbPath;
+    QString systemDbPath;
+    std::unique_ptr<store::Database> dataDb;
+    std::unique_ptr<store::Database> systemDb;
+
+    QString metaStockDir;
+    QString lastFolder;
+    CurrentPortfolio currentPortfolio;
+
+    ConfigSettings config;
+    UpdateSettings updateSettings;
+    MetaStockOptions metaStockOptions;
+    IntroFlags introFlags;
+    QString userPassword;  // the stored form (hash)
+
+    std::vector<PageRecord> pageListT;
+    std::vector<PageRecord> pageListF;
+    TickerMap tickerMap;
+
+    QDate historyFrom;
+    QDate historyTo;
+    OptimizerDefaults optimizerDefaults;
+    QDateTime startTime;
+
+    // The data database file as the status bar shows it: its path without the program folder.
+    QString dataDbDisplayName() const;
+};
+
+}  // namespace kalviren::app

@@ -1,0 +1,25 @@
+#include "app/preferences.h"
+
+namespace kalviren::app {
+
+Result<PreferencesChoice> ReadPreferences(AppState& state) {
+    auto settings = LoadSystemSettings(*state.systemDb);
+    if (!settings) return settings.error();
+    PreferencesChoice c;
+    c.flags = settings->intro;
+    c.lastDatabase = !state.config.startup.ultimoDatabase.trimmed().isEmpty();
+    c.lastPortfolio = state.config.startup.apriUltimoPortafoglio != 0;
+    c.regionalSwap = state.config.startup.scambiaImpostazioniInternazionali != 0;
+    return c;
+}
+
+Result<void> ApplyPreferences(AppState& state, const PreferencesChoice& c) {
+    if (auto saved = SaveIntroFlags(*state.systemDb, c.flags); !saved) return saved;
+    state.introFlags = c.flags;
+    state.config.startup.ultimoDatabase = c.lastDatabase ? state.dataDbDisplayName() : QString();
+    state.config.startup.apriUltimoPortafoglio = c.lastPortfolio ? 1 : 0;
+    state.config.startup.scambiaImpostazioniInternazionali = c.regionalSwap ? 1 : 0;
+    return {};
+}
+
+}  // namespace kalviren::app

@@ -1,0 +1,106 @@
+#include "app/programdir.h"
+
+#include "app/appstate.h"
+#include "app/password.h"
+#include "app/resources.h"
+#include "app/systemsettings.h"
+#include "app/textfile.h"
+#include "store/schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+namespace kalviren::app {
+
+namespace {
+
+const char* const kSeedFiles[] = {"Kalviren.ini", "DwnlpageT.cfg", "DwnlpageF.cfg", "TickerYT.cfg", "TickerYF.cfg"};
+
+Error folderError(const QString& path) {
+    return makeError("Impossibile creare la cartella " + QDir::toNativeSeparators(path).toStdString(),
+                     path.toStdString());
+}
+
+// Builds a database under a temporary name with `build`, then renames it to `path`.
+template <typename Build>
+Result<void> createDatabaseFile(const QString& path, Build&& build) {
+    const QString temp = path + ".nuovo";
+    QFile::remove(temp);
+    Result<void> built = [&]() -> Result<void> {
+        auto db = store::Database::open(temp.toStdString(), store::OpenMode::Create);
+        if (!db) return db.error();
+        return build(*db);
+    }();
+    if (!built) {
+        QFile::remove(temp);
+        return built;
+    }
+    if (!QFile::rename(temp, path)) {
+        QFile::remove(temp);
+        return makeError("Impossibile creare il Data Base " + QDir::toNativeSeparators(path).toStdString(),
+                         path.toStdString());
+    }
+    return {};
+}
+
+}  // namespace
+
+QString defaultProgramDir() {
+    QString dir = qEnvironmentVariable("KALVIREN_HOME");
+    if (dir.isEmpty()) {
+        QString base = qEnvironmentVariable("XDG_DATA_HOME");
+        if (base.isEmpty()) base = QDir::homePath() + "/.local/share";
+        dir = base + "/Kalviren";
+    }
+    dir = QDir::cleanPath(QDir(dir).absolutePath());
+    return dir.endsWith('/') ? dir : dir + '/';
+}
+
+QStringList programSubfolders() {
+    return {"Modelli",  "Export/Ascii", "Export/Bitmap", "Export/Txt", "Export/Html",
+            "Template", "Temp",         "LogGenetico",   "Documenti"};
+}
+
+Result<QStringList> seedProgramDir(const QString& programDir) {
+    ensureCoreResources();
+    QStringList created;
+    QDir root(programDir);
+    if (!root.exists()) {
+        if (!QDir().mkpath(programDir)) return folderError(programDir);
+        created << programDir;
+    }
+    for (const QString& sub : programSubfolders()) {
+        if (root.exists(sub)) continue;
+        if (!root.mkpath(sub)) return folderError(root.filePath(sub));
+        created << sub;
+    }
+    for (const char* name : kSeedFiles) {
+        const QString target = findFileNoCase(programDir, name);
+        if (QFile::exists(target)) continue;
+        QFile source(QStringLiteral(":/core/seed/") + name);
+        if (!source.open(QIODevice::ReadOnly)) continue;
+        if (auto w = writeFileAtomically(target, source.readAll()); !w) return w.error();
+        created << name;
+    }
+
+    const QString dataDb = findFileNoCase(programDir, kDataDbFileName);
+    if (!QFile::exists(dataDb)) {
+        if (auto r = createDatabaseFile(dataDb, [](store::Database& db) { return store::createDataSchema(db); }); !r)
+            return r.error();
+        created << kDataDbFileName;
+    }
+    const QString systemDb = findFileNoCase(programDir, kSystemDbFileName);
+    if (!QFile::exists(systemDb)) {
+        const QString password = hashPassword(initialPassword());
+        const auto tips = builtInCommandTips();
+        auto r = createDatabaseFile(systemDb, [&](store::Database& db) {
+            return store::createSystemSchema(db, password.toStdString(), tips);
+        });
+        if (!r) return r.error();
+        created << kSystemDbFileName;
+    }
+    return created;
+}
+
+}  // namespace kalviren::app

@@ -1,0 +1,24 @@
+#pragma once
+// The program folder: where it is, and its seeding on first use with the configuration file, the
+// page lists and ticker maps, an empty data database, the system database and the work folders.
+// Seeding only adds what is missing: it never replaces a file that is there.
+
+#include "app/result.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace kalviren::app {
+
+// KALVIREN_HOME, else $XDG_DATA_HOME/Kalviren, else ~/.local/share/Kalviren; with a trailing "/".
+QString defaultProgramDir();
+
+// The work folders every program folder has, relative to it.
+QStringList programSubfolders();
+
+// Creates the folder and whatever of its contents is missing; lists what it created. A new
+// database is built under a temporary name and renamed into place, so a failure leaves no
+// half-made file behind.
+Result<QStringList> seedProgramDir(const QString& programDir);
+
+}  // namespace kalviren::app

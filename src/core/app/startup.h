@@ -1,0 +1,43 @@
+#pragma once
+// The part of start-up and shutdown that needs no window: the program folder, the configuration
+// file, the choice and opening of the two databases, the settings records, the schema upgrade and
+// the lists of the downloads; at shutdown the databases are closed and the configuration rewritten.
+// The desktop program and kalviren-cli both run it; the desktop program adds the windows.
+
+#include "app/appstate.h"
+#include "app/result.h"
+
+#include <QDate>
+#include <QString>
+
+namespace kalviren::app {
+
+// Caption of the warning shown when a database cannot be opened.
+inline constexpr char kDatabaseWarningCaption[] = "Applicazione Kalviren ...";
+
+struct StartupOptions {
+    QString programDir;  // with a trailing "/"
+    QString commandLine;
+    QDate today;
+};
+
+// Start-up up to the password check: fills `state`. The program folder is seeded first; a database
+// that cannot be opened (missing, damaged, or not one of ours) gives an Error whose message is the
+// warning to show ("Errore: ... Non trovo il Data Base <path>"), with no file created or changed.
+Result<void> StartupCore(AppState& state, const StartupOptions& options);
+
+// "Ultimo Database" when it names an existing file under the program folder, else the default file.
+QString chooseDataDbPath(const QString& programDir, const QString& ultimoDatabase);
+
+// Opens an existing database file of the given kind (never creates one) and checks it is ours.
+Result<std::unique_ptr<store::Database>> openDataDatabase(const QString& path);
+Result<std::unique_ptr<store::Database>> openSystemDatabase(const QString& path);
+
+// Finds the portfolio named `name` (the first in name order) for "Apri Ultimo Portafoglio".
+Result<CurrentPortfolio> findPortfolioByName(store::Database& dataDb, const QString& name);
+
+// Closes both databases and rewrites the configuration file; a failed write keeps the old file and
+// is returned so that the caller can say so.
+Result<void> ShutdownCore(AppState& state);
+
+}  // namespace kalviren::app

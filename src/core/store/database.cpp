@@ -1,0 +1,225 @@
+#include "store/database.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace kalviren::store {
+
+namespace {
+
+[[noreturn]] void fail(sqlite3* db, int rc) {
+    const char* msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    throw DbError(rc, msg ? msg : sqlite3_errstr(rc));
+}
+
+}  // namespace
+
+Error toError(const DbError& e, std::string where) {
+    return makeError("Errore: " + std::to_string(e.code()) + " " + e.what(), std::move(where));
+}
+
+Database::Database(const std::string& path, OpenMode mode) : m_path(path) {
+    int flags = SQLITE_OPEN_NOMUTEX;
+    switch (mode) {
+    case OpenMode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
+    case OpenMode::Create: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+    case OpenMode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+    }
+    const int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        throw DbError(rc, msg);
+    }
+    sqlite3_extended_result_codes(m_db, 0);
+    sqlite3_busy_timeout(m_db, 2000);
+}
+
+Database::~Database() { close(); }
+
+Database::Database(Database&& other) noexcept
+    : m_db(std::exchange(other.m_db, nullptr)), m_path(std::move(other.m_path)) {}
+
+Database& Database::operator=(Database&& other) noexcept {
+    if (this != &other) {
+        close();
+        m_db = std::exchange(other.m_db, nullptr);
+        m_path = std::move(other.m_path);
+    }
+    return *this;
+}
+
+Result<Database> Database::open(const std::string& path, OpenMode mode) {
+    try {
+        return Database(path, mode);
+    } catch (const DbError& e) {
+        return toError(e, path);
+    }
+}
+
+void Database::close() {
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+void Database::exec(std::string_view sql) {
+    const std::string text(sql);
+    char* err = nullptr;
+    const int rc = sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        std::string msg = err ? err : sqlite3_errstr(rc);
+        sqlite3_free(err);
+        throw DbError(rc, msg);
+    }
+}
+
+Statement Database::prepare(std::string_view sql) { return Statement(*this, sql); }
+
+std::int64_t Database::lastInsertRowId() const { return sqlite3_last_insert_rowid(m_db); }
+
+int Database::changes() const { return sqlite3_changes(m_db); }
+
+bool Database::tableExists(std::string_view table) {
+    Statement st(*this, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE");
+    st.bind(1, table);
+    return st.step();
+}
+
+std::vector<std::string> Database::columnNames(std::string_view table) {
+    Statement st(*this, "SELECT name FROM pragma_table_info(?1)");
+    st.bind(1, table);
+    std::vector<std::string> names;
+    while (st.step()) names.push_back(st.getString(0));
+    return names;
+}
+
+std::vector<std::string> Database::indexNames(std::string_view table) {
+    Statement st(*this, "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=?1 COLLATE NOCASE "
+                        "AND sql IS NOT NULL ORDER BY name");
+    st.bind(1, table);
+    std::vector<std::string> names;
+    while (st.step()) names.push_back(st.getString(0));
+    return names;
+}
+
+std::int64_t Database::rowCount(std::string_view table) {
+    Statement st(*this, "SELECT COUNT(*) FROM \"" + std::string(table) + "\"");
+    st.step();
+    return st.getInt64(0);
+}
+
+Statement::Statement(Database& db, std::string_view sql) : m_db(db.handle()) {
+    const int rc = sqlite3_prepare_v3(m_db, sql.data(), static_cast<int>(sql.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr);
+    if (rc != SQLITE_OK) fail(m_db, rc);
+}
+
+Statement::~Statement() { sqlite3_finalize(m_stmt); }
+
+Statement::Statement(Statement&& other) noexcept
+    : m_stmt(std::exchange(other.m_stmt, nullptr)), m_db(other.m_db) {}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+    if (this != &other) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = std::exchange(other.m_stmt, nullptr);
+        m_db = other.m_db;
+    }
+    return *this;
+}
+
+void Statement::check(int rc) const {
+    if (rc != SQLITE_OK) fail(m_db, rc);
+}
+
+Statement& Statement::bind(int index, std::int64_t value) {
+    check(sqlite3_bind_int64(m_stmt, index, value));
+    return *this;
+}
+
+Statement& Statement::bind(int index, double value) {
+    check(sqlite3_bind_double(m_stmt, index, value));
+    return *this;
+}
+
+Statement& Statement::bind(int index, std::string_view text) {
+    check(sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
+    return *this;
+}
+
+Statement& Statement::bind(int index, const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    check(sqlite3_bind_text(m_stmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT));
+    return *this;
+}
+
+Statement& Statement::bindNull(int index) {
+    check(sqlite3_bind_null(m_stmt, index));
+    return *this;
+}
+
+bool Statement::step() {
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    sqlite3_reset(m_stmt);
+    fail(m_db, rc);
+}
+
+void Statement::execute() {
+    while (step()) {
+    }
+    sqlite3_reset(m_stmt);
+}
+
+void Statement::reset() { sqlite3_reset(m_stmt); }
+
+int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
+
+std::string Statement::columnName(int col) const {
+    const char* name = sqlite3_column_name(m_stmt, col);
+    return name ? name : "";
+}
+
+bool Statement::isNull(int col) const { return sqlite3_column_type(m_stmt, col) == SQLITE_NULL; }
+
+std::int64_t Statement::getInt64(int col) const { return sqlite3_column_int64(m_stmt, col); }
+
+int Statement::getInt(int col) const { return sqlite3_column_int(m_stmt, col); }
+
+double Statement::getDouble(int col) const { return sqlite3_column_double(m_stmt, col); }
+
+std::string Statement::getString(int col) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
+    if (!text) return {};
+    return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, col)));
+}
+
+QString Statement::getText(int col) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
+    if (!text) return {};
+    return QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, col));
+}
+
+Transaction::Transaction(Database& db) : m_db(db) { m_db.exec("BEGIN IMMEDIATE"); }
+
+Transaction::~Transaction() {
+    if (!m_done) {
+        try {
+            m_db.exec("ROLLBACK");
+        } catch (const DbError&) {
+            // The engine may already have rolled back on its own; nothing more to undo.
+        }
+    }
+}
+
+void Transaction::commit() {
+    m_db.exec("COMMIT");
+    m_done = true;
+}
+
+}  // namespace kalviren::store

@@ -1,0 +1,351 @@
+#include "store/schema.h"
+
+#include <array>
+#include <set>
+
+namespace kalviren::store {
+
+namespace {
+
+using T = FieldType;
+
+constexpr FieldDef kTitoli[] = {
+    {"RN", T::AutoKey},
+    {"Nome", T::Text},
+    {"Paniere", T::Text},
+    {"Tipo", T::Text},
+    {"Commento", T::Text},
+    {"Ticker1", T::Text},
+    {"Ticker2", T::Text},
+    {"Ticker3", T::Text},
+    {"Ticker4", T::Text},
+    {"Ticker5", T::Text},
+    {"Ticker6", T::Text},
+    {"GGMediaM1", T::Integer},
+    {"GGMediaM2", T::Integer},
+    {"GGMediaM3", T::Integer},
+    {"AttivazioneMM1", T::Boolean},
+    {"AttivazioneMM2", T::Boolean},
+    {"AttivazioneMM3", T::Boolean},
+    {"GGBaseRSI", T::Integer},
+    {"GGMediaMRSI", T::Integer},
+    {"GGBaseROC", T::Integer},
+    {"GGMediaMROC", T::Integer},
+    {"GGMediaMMACD", T::Integer},
+    {"GGPistaC", T::Integer},
+    {"GGMediaPistaC", T::Integer},
+    {"GGMediaVolume", T::Integer},
+    {"GGBaseStocastico", T::Integer},
+    {"GGMediaStocastico", T::Integer},
+    {"GGMediaOBV", T::Integer},
+    {"GGBaseBollinger", T::Integer},
+    {"NSTDDEVBollinger", T::Single},
+    {"GGBaseVolatilita", T::Integer},
+    {"GGMediaVolatilita", T::Integer},
+    {"GGBaseADX", T::Integer},
+    {"GGMediaADX", T::Integer},
+    {"AttivazioneTSPr", T::Boolean},
+    {"TipoTSPr", T::Boolean},
+    {"TSPrGGBaseRSI", T::Integer},
+    {"TSPrSogliaRSI", T::Single},
+    {"TSPrGGBaseROC", T::Integer},
+    {"TSPrGGMediaMROC", T::Integer},
+    {"TSPrGGMediaM1", T::Integer},
+    {"TSPrGGMediaM2", T::Integer},
+    {"AttivazioneTSSec", T::Boolean},
+    {"TSSecSogliaPercRSI", T::Single},
+    {"TSSecSogliaPercROC", T::Single},
+    {"TSSecSogliaPercMACD", T::Single},
+    {"TSSecSogliaPercPC", T::Single},
+    {"TSSecSogliaPercStocastico", T::Single},
+    {"TSSecSogliaPercOBV", T::Single},
+    {"TSSecSogliaPercVolatilita", T::Single},
+    {"TSSecSogliaPercADX", T::Single},
+    {"TSCommissInFisse", T::Single},
+    {"TSCommissInPerc", T::Single},
+    {"TSCommissOutFisse", T::Single},
+    {"TSCommissOutPerc", T::Single},
+    {"PreferenzaTS", T::Text},
+    {"FlagTrading", T::Boolean},
+    {"AllarmePerfUp", T::Boolean},
+    {"AllarmePerfDown", T::Boolean},
+    {"AllarmeSL", T::Boolean},
+    {"AllarmeTP", T::Boolean},
+    {"AllarmeTSPr", T::Boolean},
+    {"AllarmeTSSec", T::Boolean},
+    {"Aux1", T::Text},
+    {"NoteBreve", T::Text},
+    {"OperativitaBreve", T::Text},
+    {"NoteLungo", T::Text},
+    {"OperativitaLungo", T::Text},
+};
+
+constexpr FieldDef kValori[] = {
+    {"RNTitolo", T::Long}, {"Data", T::Date},    {"Apertura", T::Single}, {"Massimo", T::Single},
+    {"Minimo", T::Single}, {"Chiusura", T::Single}, {"Volume", T::Single},   {"Differenza", T::Single},
+};
+
+constexpr FieldDef kPortafogli[] = {
+    {"RN", T::AutoKey},          {"Nome", T::Text},           {"Gestore", T::Text},
+    {"Tipologia", T::Text},      {"Commento", T::Text},       {"Analisi", T::Text},
+    {"PercAzionari", T::Single}, {"PercBilanciati", T::Single}, {"PercFlessibili", T::Single},
+    {"PercLiquidita", T::Single}, {"PercObbligazionari", T::Single}, {"PercSicav", T::Single},
+};
+
+constexpr FieldDef kTitoliPortafoglio[] = {
+    {"RN", T::AutoKey}, {"RNPortafoglio", T::Long}, {"RNTitolo", T::Long}, {"NP", T::Long},
+};
+
+constexpr FieldDef kOperazioni[] = {
+    {"RN", T::AutoKey},          {"Data", T::Date},            {"RNPortafoglio", T::Long},
+    {"RNTitolo", T::Long},       {"Tipo", T::Text},            {"Descrizione", T::Text},
+    {"Importo", T::Double},      {"Quote", T::Double},         {"ValQuota", T::Double},
+    {"DtQuota", T::Date},        {"RNOperazione", T::Long},    {"DtAcquisto", T::Date},
+    {"TipoAcquisto", T::Text},   {"SpeseIn", T::Double},       {"SpeseOut", T::Double},
+    {"SpeseSwitch", T::Double},  {"CommissioneIn", T::Double}, {"CommissioneOut1", T::Double},
+    {"CommissioneOut2", T::Double}, {"CommissioneOut3", T::Double},
+};
+
+constexpr FieldDef kSLeTP[] = {
+    {"RN", T::AutoKey}, {"RNTitolo", T::Long},  {"Tipo", T::Text},        {"Valore", T::Single},
+    {"Note", T::Text},  {"Attivo", T::Boolean}, {"Scattato", T::Boolean},
+};
+
+constexpr FieldDef kAllarmi[] = {
+    {"RNTitolo", T::Long}, {"Data", T::Date}, {"Ora", T::Text},     {"Tipo", T::Text},
+    {"Valore", T::Single}, {"Note", T::Text}, {"Letto", T::Boolean},
+};
+
+constexpr FieldDef kElementiGrafici[] = {
+    {"RN", T::AutoKey},      {"RNTitolo", T::Long},   {"Tipo", T::Text},     {"DataP1", T::Date},
+    {"DataP2", T::Date},     {"DataP3", T::Date},     {"ValoreP1", T::Single}, {"ValoreP2", T::Single},
+    {"ValoreP3", T::Single}, {"Testo", T::Text},      {"Colore", T::Long},   {"Spessore", T::Long},
+    {"TipoVisualizzazione", T::Integer},
+};
+
+constexpr FieldDef kDatiGenetico[] = {
+    {"RNTitolo", T::Long},       {"TipoTSPr", T::Integer},      {"DataElaborazione", T::Date},
+    {"Descrizione", T::Text},    {"Iterazione", T::Integer},    {"Fitness", T::Double},
+    {"TSPrGGBaseRSI", T::Integer}, {"TSPrSogliaRSI", T::Single}, {"TSPrGGBaseROC", T::Integer},
+    {"TSPrGGMediaMROC", T::Integer}, {"TSPrGGMediaM1", T::Integer}, {"TSPrGGMediaM2", T::Integer},
+};
+
+constexpr FieldDef kTradingSystems[] = {
+    {"MinutiIntAgg", T::Integer},  {"Importa", T::Integer},       {"CreaTitoli", T::Integer},
+    {"TestAllarmi", T::Integer},   {"CancellaTXT", T::Integer},   {"Default", T::Text},
+    {"DwnldYahooM30", T::Integer}, {"DwnldYahooMid", T::Integer}, {"DwnldYahooMNM", T::Integer},
+    {"DwnldYahooMib", T::Integer}, {"DwnldYahooDAX", T::Integer}, {"DwnldYahooCAC", T::Integer},
+    {"DwnldYahooFTS", T::Integer}, {"DwnldYahooNAS", T::Integer}, {"DwnldYahooDJI", T::Integer},
+    {"ListaPagineT", T::Text},     {"ListaPagineF", T::Text},     {"Buy1", T::Text},
+    {"Sell1", T::Text},
+};
+
+constexpr FieldDef kPreferenze[] = {
+    {"FlagIntro", T::Integer},     {"FlagLivello1", T::Integer},  {"FlagLivello2", T::Integer},
+    {"FlagLivello3", T::Integer},  {"DirMs", T::Text},            {"FlagWindowMS", T::Integer},
+    {"FlagImportAll", T::Integer}, {"NumPeriodiAgg", T::Text},    {"FlagVerSplit", T::Integer},
+    {"FlagCreaNuovi", T::Integer},
+};
+
+constexpr FieldDef kToolTip[] = {
+    {"RN", T::AutoKey}, {"IDComando", T::Text}, {"Flag", T::Boolean}, {"Descrizione", T::Text}, {"Messaggio", T::Text},
+};
+
+constexpr TableDef kDataTables[] = {
+    {"Titoli", kTitoli},       {"Valori", kValori},   {"Portafogli", kPortafogli},
+    {"TitoliPortafoglio", kTitoliPortafoglio},        {"Operazioni", kOperazioni},
+    {"SLeTP", kSLeTP},         {"Allarmi", kAllarmi}, {"ElementiGrafici", kElementiGrafici},
+    {"DatiGenetico", kDatiGenetico},
+};
+
+constexpr TableDef kSystemTables[] = {
+    {"TradingSystems", kTradingSystems},
+    {"Preferenze", kPreferenze},
+    {"ToolTip", kToolTip},
+};
+
+// "kdt" keeps the one-row-per-day invariant: unique on the security, then the day, so that the same
+// index serves the equality lookups and every read of one security's series in date order.
+// "kope" is led by the date of the price used, the date at which a chart marks the operation.
+constexpr IndexDef kDataIndexes[] = {
+    {"krn", "Titoli", "RN", true},
+    {"knm", "Titoli", "Nome", false},
+    {"kt1", "Titoli", "Ticker1", false},
+    {"kt2", "Titoli", "Ticker2", false},
+    {"kt3", "Titoli", "Ticker3", false},
+    {"kt4", "Titoli", "Ticker4", false},
+    {"kt5", "Titoli", "Ticker5", false},
+    {"kt6", "Titoli", "Ticker6", false},
+    {"krn", "Portafogli", "RN", true},
+    {"kdt", "Valori", "RNTitolo, Data", true},
+    {"kope", "Operazioni", "DtQuota, RNPortafoglio, RNTitolo, Tipo", false},
+    {"kunico", "DatiGenetico",
+     "RNTitolo, TipoTSPr, DataElaborazione, Descrizione, TSPrGGBaseRSI, TSPrSogliaRSI, TSPrGGBaseROC, "
+     "TSPrGGMediaMROC, TSPrGGMediaM1, TSPrGGMediaM2",
+     true},
+};
+
+constexpr IndexDef kSystemIndexes[] = {
+    {"kid", "ToolTip", "IDComando", true},
+};
+
+constexpr UpgradeField kUpgradeFields[] = {
+    {"TSSecSogliaPercVolatilita", T::Single, 0},
+    {"GGBaseADX", T::Integer, 14},
+    {"GGMediaADX", T::Integer, 14},
+    {"TSSecSogliaPercADX", T::Single, 0},
+};
+
+std::string columnSql(const FieldDef& f) {
+    const std::string name = "\"" + std::string(f.name) + "\"";
+    switch (f.type) {
+    case T::AutoKey: return name + " INTEGER PRIMARY KEY AUTOINCREMENT";
+    case T::Long:
+    case T::Integer:
+    case T::Boolean:
+    case T::Date: return name + " INTEGER DEFAULT 0";
+    case T::Single:
+    case T::Double:
+    case T::DateTime: return name + " REAL DEFAULT 0";
+    case T::Text: return name + " TEXT COLLATE NOCASE DEFAULT ''";
+    }
+    return name;
+}
+
+// SQLite names its indexes per database, not per table: two tables' "krn" would clash, so the
+// second and later tables carrying a name get the table as a suffix in the file while the
+// program keeps using the design's name through indexFileName().
+std::string indexFileName(const IndexDef& idx) {
+    if (idx.name == "krn" && idx.table != "Titoli") return std::string(idx.name) + "_" + std::string(idx.table);
+    return std::string(idx.name);
+}
+
+void createIndexes(Database& db, std::span<const IndexDef> indexes) {
+    for (const IndexDef& idx : indexes) {
+        db.exec(std::string("CREATE ") + (idx.unique ? "UNIQUE " : "") + "INDEX \"" + indexFileName(idx) +
+                "\" ON \"" + std::string(idx.table) + "\" (" + std::string(idx.columns) + ")");
+    }
+}
+
+bool hasTables(Database& db, std::span<const TableDef> tables) {
+    for (const TableDef& t : tables) {
+        if (!db.tableExists(t.name)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::span<const TableDef> dataTables() { return kDataTables; }
+std::span<const TableDef> systemTables() { return kSystemTables; }
+std::span<const IndexDef> dataIndexes() { return kDataIndexes; }
+std::span<const IndexDef> systemIndexes() { return kSystemIndexes; }
+std::span<const UpgradeField> titoliUpgradeFields() { return kUpgradeFields; }
+
+const TableDef* findTable(std::string_view name) {
+    for (const TableDef& t : kDataTables)
+        if (t.name == name) return &t;
+    for (const TableDef& t : kSystemTables)
+        if (t.name == name) return &t;
+    return nullptr;
+}
+
+int schemaVersion(Database& db) {
+    Statement st(db, "PRAGMA user_version");
+    return st.step() ? st.getInt(0) : 0;
+}
+
+std::string createTableSql(const TableDef& table, std::span<const std::string_view> skipFields) {
+    std::string sql = "CREATE TABLE \"" + std::string(table.name) + "\" (";
+    bool first = true;
+    for (const FieldDef& f : table.fields) {
+        bool skip = false;
+        for (std::string_view s : skipFields) skip = skip || s == f.name;
+        if (skip) continue;
+        if (!first) sql += ", ";
+        sql += columnSql(f);
+        first = false;
+    }
+    return sql + ")";
+}
+
+Result<void> createDataSchema(Database& db) {
+    return guarded("creazione del Data Base Dati", [&] {
+        Transaction tx(db);
+        for (const TableDef& t : kDataTables) db.exec(createTableSql(t));
+        createIndexes(db, kDataIndexes);
+        db.exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
+        tx.commit();
+    });
+}
+
+Result<void> createSystemSchema(Database& db, const std::string& storedPassword,
+                                std::span<const CommandTipText> tips) {
+    return guarded("creazione del Data Base di Sistema", [&] {
+        Transaction tx(db);
+        for (const TableDef& t : kSystemTables) db.exec(createTableSql(t));
+        createIndexes(db, kSystemIndexes);
+        db.exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
+
+        const std::string noPages(100, '0');
+        Statement ts(db,
+                     "INSERT INTO TradingSystems (MinutiIntAgg, Importa, CreaTitoli, TestAllarmi, CancellaTXT, "
+                     "\"Default\", DwnldYahooM30, DwnldYahooMid, DwnldYahooMNM, DwnldYahooMib, DwnldYahooDAX, "
+                     "DwnldYahooCAC, DwnldYahooFTS, DwnldYahooNAS, DwnldYahooDJI, ListaPagineT, ListaPagineF, "
+                     "Buy1, Sell1) VALUES (15, 1, 1, 1, 0, ?1, 0, 0, 0, 0, 0, 0, 0, 0, 0, ?2, ?2, ?3, '0')");
+        ts.bindAll(storedPassword, noPages, std::string("0,09:00,17:40,1,0,0,0,18:00")).execute();
+
+        db.exec("INSERT INTO Preferenze (FlagIntro, FlagLivello1, FlagLivello2, FlagLivello3, DirMs, FlagWindowMS, "
+                "FlagImportAll, NumPeriodiAgg, FlagVerSplit, FlagCreaNuovi) "
+                "VALUES (1, 1, 1, 1, ' ', 1, 0, '5', 1, 1)");
+
+        Statement tip(db, "INSERT INTO ToolTip (IDComando, Flag, Descrizione, Messaggio) VALUES (?1, -1, ?2, ?3)");
+        for (const CommandTipText& t : tips) {
+            tip.bindAll(t.code, t.title, t.message).execute();
+        }
+        tx.commit();
+    });
+}
+
+bool looksLikeDataDatabase(Database& db) {
+    try {
+        return hasTables(db, kDataTables);
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+bool looksLikeSystemDatabase(Database& db) {
+    try {
+        return hasTables(db, kSystemTables);
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+Result<int> UpgradeDataSchema(Database& db) {
+    return guarded("aggiornamento della tabella Titoli", [&]() -> int {
+        std::set<std::string> present;
+        for (std::string& c : db.columnNames("Titoli")) {
+            for (char& ch : c) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            present.insert(c);
+        }
+        if (present.empty()) return 0;  // no Titoli table: not a layout this upgrade handles
+
+        int added = 0;
+        Transaction tx(db);
+        for (const UpgradeField& f : kUpgradeFields) {
+            std::string lower(f.name);
+            for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            if (present.count(lower)) continue;
+            db.exec("ALTER TABLE Titoli ADD COLUMN " + columnSql(FieldDef{f.name, f.type}));
+            db.exec("UPDATE Titoli SET \"" + std::string(f.name) + "\" = " + std::to_string(f.fill));
+            ++added;
+        }
+        if (added > 0) db.exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
+        tx.commit();
+        return added;
+    });
+}
+
+}  // namespace kalviren::store

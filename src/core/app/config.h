@@ -8,6 +8,7 @@
 //
 //   [Startup]
 //   Connessione Internet=1                                   ;scaricamento dei dati da internet
+//   ...
 //   Valore Euro=1936.27                                       ;valore di cambio euro/lira
 //   ...
 //   [Grafico Analisi Tecnica]

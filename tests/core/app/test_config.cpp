@@ -176,7 +176,7 @@ TEST(ConfigFormat, WritesTheHandWrittenFileByteForByteAndReadsItBack) {
 }
 
 TEST(ConfigFormat, NumbersAreWrittenWithDotAndReadBackExactly) {
-    // Qt's default locale must not matter; the C library's locale is not touched by the writer either.
+    // Qt's default locale must not matter (an Italian one writes "1936,27").
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
 

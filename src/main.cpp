@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     case kalviren::gui::Program::Outcome::Ended: return 0;
     case kalviren::gui::Program::Outcome::Running: break;
     }
-    QObject::connect(&application, &QApplication::lastWindowClosed, [&program] { program.shutdown(); });
+    // Closing the main window ends the event loop; the shutdown sequence runs after it.
     const int code = QApplication::exec();
     program.shutdown();
     return code;

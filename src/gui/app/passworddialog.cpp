@@ -63,6 +63,7 @@ PasswordDialog::PasswordDialog(store::Database& systemDb, Prompter& prompter, co
     note->setWordWrap(true);
     layout->addWidget(note);
     layout->addWidget(okCancelBox(this, m_ok, m_cancel));
+    setMinimumWidth(380);
 
     connect(m_ok, &QPushButton::clicked, this, &PasswordDialog::onOk);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -100,6 +101,7 @@ PasswordChangeDialog::PasswordChangeDialog(store::Database& systemDb, Prompter& 
     note->setWordWrap(true);
     layout->addWidget(note);
     layout->addWidget(okCancelBox(this, m_ok, m_cancel));
+    setMinimumWidth(380);
 
     connect(m_ok, &QPushButton::clicked, this, &PasswordChangeDialog::onOk);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);

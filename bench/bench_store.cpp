@@ -1,7 +1,7 @@
 // The store layer against raw SQLite doing the same work with a prepared statement: the bulk insert
 // of 2,500,000 daily values (500 securities x 5,000 days) in one transaction, and the read of one
-// security's 5,000 values in date order. A third pair measures the alternative layout of Valori
-// (WITHOUT ROWID with the key as primary key) against the one the schema uses.
+// security's 5,000 values in date order. Each runs on the schema's layout of Valori (WITHOUT ROWID,
+// the key "kdt" as primary key) and on the alternative (a rowid table with a unique index).
 
 #include "store/database.h"
 #include "store/schema.h"
@@ -43,10 +43,11 @@ std::string freshFile(QTemporaryDir& dir, const char* name) {
     return path.toStdString();
 }
 
-void createValori(Database& db, bool withoutRowid) {
-    if (withoutRowid) {
+void createValori(Database& db, bool rowidTable) {
+    if (rowidTable) {
         db.exec("CREATE TABLE Valori (RNTitolo INTEGER, Data INTEGER, Apertura REAL, Massimo REAL, Minimo REAL, "
-                "Chiusura REAL, Volume REAL, Differenza REAL, PRIMARY KEY (RNTitolo, Data)) WITHOUT ROWID");
+                "Chiusura REAL, Volume REAL, Differenza REAL)");
+        db.exec("CREATE UNIQUE INDEX kdt ON Valori (RNTitolo, Data)");
     } else {
         auto r = createDataSchema(db);
         if (!r) throw std::runtime_error(r.error().message);
@@ -122,15 +123,19 @@ void BM_InsertValori_Raw(benchmark::State& state) {
 }
 
 // One filled file shared by the read benchmarks of a layout.
-const std::string& filledFile(bool withoutRowid) {
+const std::string& filledFile(bool rowidTable) {
     static QTemporaryDir dir;
     static std::string paths[2];
-    std::string& path = paths[withoutRowid ? 1 : 0];
+    std::string& path = paths[rowidTable ? 1 : 0];
     if (path.empty()) {
-        path = freshFile(dir, withoutRowid ? "read-norowid.db" : "read.db");
+        path = freshFile(dir, rowidTable ? "read-rowid.db" : "read.db");
         Database db(path, OpenMode::Create);
-        createValori(db, withoutRowid);
+        createValori(db, rowidTable);
         insertWithStore(db);
+        // Read the whole table once so that both contenders start from a warm file cache.
+        Statement all = db.prepare("SELECT SUM(Chiusura) FROM Valori");
+        all.step();
+        benchmark::DoNotOptimize(all.getDouble(0));
     }
     return path;
 }
@@ -148,8 +153,8 @@ void BM_ReadSecurity_Store(benchmark::State& state) {
         double sum = 0;
         int rows = 0;
         while (st.step()) {
-            sum += st.getInt64(0) + st.getFloat(1) + st.getFloat(2) + st.getFloat(3) + st.getFloat(4) +
-                   st.getFloat(5) + st.getFloat(6);
+            sum += static_cast<double>(st.getInt64(0));
+            for (int c = 1; c <= 6; ++c) sum += st.getFloat(c);
             ++rows;
         }
         benchmark::DoNotOptimize(sum);
@@ -186,12 +191,14 @@ void BM_ReadSecurity_Raw(benchmark::State& state) {
 
 }  // namespace
 
-// Argument 0: the schema's layout (rowid table with the unique index "kdt"); 1: WITHOUT ROWID.
+// Argument 0: the schema's layout (WITHOUT ROWID, "kdt" as primary key); 1: rowid table with a unique index.
 BENCHMARK(BM_InsertValori_Store)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_InsertValori_Raw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_ReadSecurity_Store)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReadSecurity_Raw)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadSecurity_Store)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReadSecurity_Raw)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 BENCHMARK_MAIN();

@@ -164,29 +164,31 @@ constexpr TableDef kSystemTables[] = {
     {"ToolTip", kToolTip},
 };
 
-// "kdt" keeps the one-row-per-day invariant: unique on the security, then the day, so that the same
-// index serves the equality lookups and every read of one security's series in date order.
+// "kdt" keeps the one-row-per-day invariant: the key of Valori on the security, then the day, so
+// that it serves the equality lookups and every read of one security's series in date order. As the
+// table's own key (WITHOUT ROWID) it makes bulk imports about a sixth faster than a rowid table
+// with a separate unique index, and reads of one series a little faster (bench/bench_store.cpp).
 // "kope" is led by the date of the price used, the date at which a chart marks the operation.
 constexpr IndexDef kDataIndexes[] = {
-    {"krn", "Titoli", "RN", true},
-    {"knm", "Titoli", "Nome", false},
-    {"kt1", "Titoli", "Ticker1", false},
-    {"kt2", "Titoli", "Ticker2", false},
-    {"kt3", "Titoli", "Ticker3", false},
-    {"kt4", "Titoli", "Ticker4", false},
-    {"kt5", "Titoli", "Ticker5", false},
-    {"kt6", "Titoli", "Ticker6", false},
-    {"krn", "Portafogli", "RN", true},
-    {"kdt", "Valori", "RNTitolo, Data", true},
-    {"kope", "Operazioni", "DtQuota, RNPortafoglio, RNTitolo, Tipo", false},
+    {"krn", "Titoli", "RN", IndexKind::Unique},
+    {"knm", "Titoli", "Nome", IndexKind::Plain},
+    {"kt1", "Titoli", "Ticker1", IndexKind::Plain},
+    {"kt2", "Titoli", "Ticker2", IndexKind::Plain},
+    {"kt3", "Titoli", "Ticker3", IndexKind::Plain},
+    {"kt4", "Titoli", "Ticker4", IndexKind::Plain},
+    {"kt5", "Titoli", "Ticker5", IndexKind::Plain},
+    {"kt6", "Titoli", "Ticker6", IndexKind::Plain},
+    {"krn", "Portafogli", "RN", IndexKind::Unique},
+    {"kdt", "Valori", "RNTitolo, Data", IndexKind::PrimaryKey},
+    {"kope", "Operazioni", "DtQuota, RNPortafoglio, RNTitolo, Tipo", IndexKind::Plain},
     {"kunico", "DatiGenetico",
      "RNTitolo, TipoTSPr, DataElaborazione, Descrizione, TSPrGGBaseRSI, TSPrSogliaRSI, TSPrGGBaseROC, "
      "TSPrGGMediaMROC, TSPrGGMediaM1, TSPrGGMediaM2",
-     true},
+     IndexKind::Unique},
 };
 
 constexpr IndexDef kSystemIndexes[] = {
-    {"kid", "ToolTip", "IDComando", true},
+    {"kid", "ToolTip", "IDComando", IndexKind::Unique},
 };
 
 constexpr UpgradeField kUpgradeFields[] = {
@@ -197,19 +199,21 @@ constexpr UpgradeField kUpgradeFields[] = {
 };
 
 std::string columnSql(const FieldDef& f) {
-    const std::string name = "\"" + std::string(f.name) + "\"";
+    const char* type = "";
     switch (f.type) {
-    case T::AutoKey: return name + " INTEGER PRIMARY KEY AUTOINCREMENT";
+    case T::AutoKey: type = " INTEGER PRIMARY KEY AUTOINCREMENT"; break;
     case T::Long:
     case T::Integer:
     case T::Boolean:
-    case T::Date: return name + " INTEGER DEFAULT 0";
+    case T::Date: type = " INTEGER DEFAULT 0"; break;
     case T::Single:
     case T::Double:
-    case T::DateTime: return name + " REAL DEFAULT 0";
-    case T::Text: return name + " TEXT COLLATE NOCASE DEFAULT ''";
+    case T::DateTime: type = " REAL DEFAULT 0"; break;
+    case T::Text: type = " TEXT COLLATE NOCASE DEFAULT ''"; break;
     }
-    return name;
+    std::string sql;
+    sql.append("\"").append(f.name).append("\"").append(type);
+    return sql;
 }
 
 // SQLite names its indexes per database, not per table: two tables' "krn" would clash, so the
@@ -222,7 +226,9 @@ std::string indexFileName(const IndexDef& idx) {
 
 void createIndexes(Database& db, std::span<const IndexDef> indexes) {
     for (const IndexDef& idx : indexes) {
-        db.exec(std::string("CREATE ") + (idx.unique ? "UNIQUE " : "") + "INDEX \"" + indexFileName(idx) +
+        if (idx.kind == IndexKind::PrimaryKey) continue;  // declared with its table
+        db.exec(std::string("CREATE ") + (idx.kind == IndexKind::Unique ? "UNIQUE " : "") + "INDEX \"" +
+                indexFileName(idx) +
                 "\" ON \"" + std::string(idx.table) + "\" (" + std::string(idx.columns) + ")");
     }
 }
@@ -265,6 +271,12 @@ std::string createTableSql(const TableDef& table, std::span<const std::string_vi
         if (!first) sql += ", ";
         sql += columnSql(f);
         first = false;
+    }
+    for (const IndexDef& idx : kDataIndexes) {
+        if (idx.kind == IndexKind::PrimaryKey && idx.table == table.name) {
+            sql.append(", CONSTRAINT ").append(idx.name).append(" PRIMARY KEY (").append(idx.columns);
+            return sql + ")) WITHOUT ROWID";
+        }
     }
     return sql + ")";
 }

@@ -23,11 +23,16 @@ struct FieldDef {
     FieldType type;
 };
 
+enum class IndexKind { Plain, Unique, PrimaryKey };
+
+// A named key. A PrimaryKey is the table's own key, declared with the table as
+// "CONSTRAINT <name> PRIMARY KEY (...)" on a table WITHOUT ROWID: the rows are stored in key order
+// and no second structure is kept.
 struct IndexDef {
     std::string_view name;
     std::string_view table;
     std::string_view columns;  // comma-separated, in key order
-    bool unique;
+    IndexKind kind;
 };
 
 struct TableDef {

@@ -117,7 +117,7 @@ TEST(Schema, EveryTableAndNamedIndexExists) {
     const Expected expected[] = {
         {"Titoli", {"krn", "knm", "kt1", "kt2", "kt3", "kt4", "kt5", "kt6"}},
         {"Portafogli", {"krn_Portafogli"}},
-        {"Valori", {"kdt"}},
+        {"Valori", {}},  // "kdt" is the table's own key, below
         {"Operazioni", {"kope"}},
         {"DatiGenetico", {"kunico"}},
     };
@@ -125,6 +125,11 @@ TEST(Schema, EveryTableAndNamedIndexExists) {
         const auto names = db.indexNames(e.table);
         EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), e.indexes) << e.table;
     }
+
+    Statement valori(db, "SELECT sql FROM sqlite_master WHERE name = 'Valori'");
+    ASSERT_TRUE(valori.step());
+    const std::string sql = valori.getString(0);
+    EXPECT_NE(sql.find("CONSTRAINT kdt PRIMARY KEY (RNTitolo, Data)"), std::string::npos) << sql;
 
     Database sys(":memory:", OpenMode::Create);
     ASSERT_TRUE(createSystemSchema(sys, "x", {}).ok());

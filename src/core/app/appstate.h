@@ -66,6 +66,11 @@ struct AppState {
     QString lastFolder;
     CurrentPortfolio currentPortfolio;
 
+    // The security the windows work on, as the security picker returned it (0: none), and the
+    // picker's description of it: Paniere + "    " + Nome + "    (" + Tipo + ")".
+    std::int32_t currentSecurityRN = 0;
+    QString pickedDescription;
+
     ConfigSettings config;
     UpdateSettings updateSettings;
     MetaStockOptions metaStockOptions;

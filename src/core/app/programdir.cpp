@@ -17,6 +17,9 @@ namespace {
 
 const char* const kSeedFiles[] = {"Kalviren.ini", "DwnlpageT.cfg", "DwnlpageF.cfg", "TickerYT.cfg", "TickerYF.cfg"};
 
+// The program's own documents: brought up to date whenever the shipped copy differs.
+const char* const kDocuments[] = {"index.htm", "dati.htm", "candlestick.htm", "manuale.htm", "stile.css"};
+
 Error folderError(const QString& path) {
     return makeError("Impossibile creare la cartella " + QDir::toNativeSeparators(path).toStdString(),
                      path.toStdString());
@@ -82,6 +85,18 @@ Result<QStringList> seedProgramDir(const QString& programDir) {
         if (!source.open(QIODevice::ReadOnly)) continue;
         if (auto w = writeFileAtomically(target, source.readAll()); !w) return w.error();
         created << name;
+    }
+
+    for (const char* name : kDocuments) {
+        QFile source(QStringLiteral(":/core/seed/Documenti/") + name);
+        if (!source.open(QIODevice::ReadOnly)) continue;
+        const QByteArray shipped = source.readAll();
+        const QString target = programDir + "Documenti/" + name;
+        QFile current(target);
+        if (current.open(QIODevice::ReadOnly) && current.readAll() == shipped) continue;
+        current.close();
+        if (auto w = writeFileAtomically(target, shipped); !w) return w.error();
+        created << QStringLiteral("Documenti/") + name;
     }
 
     const QString dataDb = findFileNoCase(programDir, kDataDbFileName);

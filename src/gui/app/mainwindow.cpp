@@ -1,22 +1,70 @@
 #include "app/mainwindow.h"
 
+#include "app/aboutdialog.h"
+#include "app/commandmap.h"
+#include "app/introwindow.h"
 #include "app/passworddialog.h"
 #include "app/preferencesdialog.h"
 #include "app/startup.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace kalviren::gui {
+
+namespace {
+
+QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+std::string key(const QString& id) { return id.toStdString(); }
+
+QStyle::StandardPixmap toolbarPicture(std::string_view command) {
+    static const std::map<std::string_view, QStyle::StandardPixmap> pictures = {
+        {"uscita", QStyle::SP_DialogCloseButton},
+        {"apriDatabase", QStyle::SP_DialogOpenButton},
+        {"copiaDatabase", QStyle::SP_DialogSaveButton},
+        {"datiStorici", QStyle::SP_ArrowDown},
+        {"wizard", QStyle::SP_FileDialogDetailedView},
+        {"aggiornaMetastock", QStyle::SP_DriveHDIcon},
+        {"scaricaTitoli", QStyle::SP_BrowserReload},
+        {"scaricaCiclico", QStyle::SP_MediaPlay},
+        {"scaricaFondi", QStyle::SP_BrowserReload},
+        {"apriPortafoglio", QStyle::SP_DirOpenIcon},
+        {"archivioPortafogli", QStyle::SP_DirIcon},
+        {"archivioTitoli", QStyle::SP_FileDialogListView},
+        {"editValori", QStyle::SP_FileDialogContentsView},
+        {"graficoAT", QStyle::SP_DesktopIcon},
+        {"graficoMetastock", QStyle::SP_DriveCDIcon},
+        {"multiplo", QStyle::SP_TitleBarNormalButton},
+        {"scansione", QStyle::SP_FileDialogInfoView},
+        {"sistemaEsperto", QStyle::SP_MessageBoxInformation},
+        {"rendimentiPortafoglio", QStyle::SP_FileDialogDetailedView},
+        {"grigliaSLTP", QStyle::SP_MessageBoxWarning},
+        {"listaAllarmi", QStyle::SP_MessageBoxCritical},
+        {"preferenze", QStyle::SP_FileDialogInfoView},
+    };
+    const auto it = pictures.find(command);
+    return it == pictures.end() ? QStyle::SP_FileIcon : it->second;
+}
+
+}  // namespace
 
 double twipsPerPixel() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -25,17 +73,21 @@ double twipsPerPixel() {
 }
 
 MainWindow::MainWindow(app::AppState& state, app::RegionalSwap& regional, Prompter& prompter, QWidget* parent)
-    : QMainWindow(parent), m_state(state), m_regional(regional), m_prompter(prompter) {
+    : QMainWindow(parent),
+      m_state(state),
+      m_regional(regional),
+      m_prompter(prompter),
+      m_tipper(state, prompter),
+      m_openUrl(desktopUrlOpener()) {
     setObjectName("frmMain");
     setWindowTitle(m_state.appTitle);
 
-    // The thin progress bar runs across the top edge, above everything else.
+    // The thin progress bar runs across the top edge, above the toolbar.
     auto* progressHolder = new QToolBar(this);
     progressHolder->setObjectName("barraProgresso");
     progressHolder->setMovable(false);
     progressHolder->setFloatable(false);
-    progressHolder->toggleViewAction()->setEnabled(false);
-    progressHolder->setContentsMargins(0, 0, 0, 0);
+    progressHolder->toggleViewAction()->setVisible(false);
     m_progress = new QProgressBar(progressHolder);
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
@@ -46,29 +98,98 @@ MainWindow::MainWindow(app::AppState& state, app::RegionalSwap& regional, Prompt
     addToolBarBreak(Qt::TopToolBarArea);
 
     m_mdi = new QMdiArea(this);
-    m_mdi->setBackground(palette().brush(QPalette::Dark));
+    m_mdi->setBackground(QApplication::palette().brush(QPalette::Dark));
     setCentralWidget(m_mdi);
 
     buildMenus();
+    buildToolBar();
     buildStatusBar();
+    registerBuiltCommands();
 
     m_timer = new QTimer(this);
     m_timer->setInterval(10'000);
     connect(m_timer, &QTimer::timeout, this, &MainWindow::tick);
+    qApp->installEventFilter(this);
+}
+
+MainWindow::~MainWindow() {
+    if (qApp) qApp->removeEventFilter(this);
 }
 
 void MainWindow::buildMenus() {
-    QMenu* file = menuBar()->addMenu("&File");
-    QAction* quit = file->addAction("&Uscita");
-    quit->setShortcut(QKeySequence("Ctrl+X"));
-    connect(quit, &QAction::triggered, this, &QWidget::close);
+    const bool withTB = m_state.config.startup.attivazioneTB == 1;
+    for (const app::MenuDef& menuDef : app::mainMenus()) {
+        QMenu* menu = menuBar()->addMenu(qs(menuDef.caption));
+        std::vector<QMenu*> stack{menu};
+        for (const app::MenuItem& item : menuDef.items) {
+            QMenu* current = stack.back();
+            switch (item.kind) {
+            case app::MenuItemKind::Separator: {
+                QAction* s = current->addSeparator();
+                if (item.onlyWithTB) s->setVisible(withTB);
+                break;
+            }
+            case app::MenuItemKind::SubmenuBegin: stack.push_back(current->addMenu(qs(item.caption))); break;
+            case app::MenuItemKind::SubmenuEnd: stack.pop_back(); break;
+            case app::MenuItemKind::WindowList:
+                m_windowMenu = current;
+                m_windowListStart = current->addSeparator();
+                connect(current, &QMenu::aboutToShow, this, &MainWindow::fillWindowMenu);
+                break;
+            case app::MenuItemKind::Command: {
+                QAction* a = current->addAction(qs(item.caption));
+                const QString id = qs(item.id);
+                a->setObjectName(id);
+                if (!item.shortcut.empty()) a->setShortcut(QKeySequence(qs(item.shortcut)));
+                a->setCheckable(item.checkable);
+                a->setEnabled(false);  // enabled when its window registers a handler
+                if (item.onlyWithTB) a->setVisible(withTB);
+                connect(a, &QAction::triggered, this, [this, id] { runCommand(id); });
+                m_actions[std::string(item.id)] = a;
+                break;
+            }
+            }
+        }
+    }
+}
 
-    QMenu* tools = menuBar()->addMenu("&Utilità");
-    QAction* password = tools->addAction("&Modifica la Password di Accesso ...");
-    connect(password, &QAction::triggered, this, &MainWindow::openPasswordChange);
-    QAction* preferences = tools->addAction("&Preferenze ...");
-    preferences->setShortcut(QKeySequence("Ctrl+F1"));
-    connect(preferences, &QAction::triggered, this, &MainWindow::openPreferences);
+void MainWindow::buildToolBar() {
+    m_toolbar = addToolBar("Barra degli Strumenti");
+    m_toolbar->setObjectName("barraStrumenti");
+    m_toolbar->setMovable(false);
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_toolbar->setIconSize(QSize(20, 20));
+    m_toolbar->toggleViewAction()->setVisible(false);
+    for (const app::ToolbarButton& b : app::toolbarButtons()) {
+        auto* button = new QToolButton(m_toolbar);
+        const QString command = qs(b.command);
+        button->setText(qs(b.caption));
+        button->setToolTip(qs(b.tip));
+        button->setObjectName("bt_" + command);
+        button->setIcon(style()->standardIcon(toolbarPicture(b.command)));
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setAutoRaise(true);
+        if (QAction* a = action(command)) {
+            button->setEnabled(a->isEnabled());
+            connect(a, &QAction::changed, button, [button, a] { button->setEnabled(a->isEnabled()); });
+        }
+        connect(button, &QToolButton::clicked, this, [this, command] { runCommand(command); });
+        if (!b.dropDown.empty()) {
+            auto* drop = new QMenu(button);
+            for (const app::ToolbarDropItem& d : b.dropDown) {
+                QAction* da = drop->addAction(qs(d.caption));
+                const QString target = qs(d.command);
+                if (QAction* a = action(target)) {
+                    da->setEnabled(a->isEnabled());
+                    connect(a, &QAction::changed, da, [da, a] { da->setEnabled(a->isEnabled()); });
+                }
+                connect(da, &QAction::triggered, this, [this, target] { runCommand(target); });
+            }
+            button->setMenu(drop);
+            button->setPopupMode(QToolButton::MenuButtonPopup);
+        }
+        m_toolbar->addWidget(button);
+    }
 }
 
 void MainWindow::buildStatusBar() {
@@ -87,18 +208,211 @@ void MainWindow::buildStatusBar() {
             statusBar()->addPermanentWidget(label);
     }
     m_panels[2]->setMinimumWidth(fontMetrics().horizontalAdvance("BLOC MAIUSC") + 12);
+    m_panels[2]->setAlignment(Qt::AlignCenter);
+}
+
+void MainWindow::registerBuiltCommands() {
+    setCommandHandler("uscita", [this] { close(); });
+    setCommandHandler("password", [this] { openPasswordChange(); });
+    setCommandHandler("preferenze", [this] { openPreferences(); });
+    setCommandHandler("stampante", [this] { printerSetup(); });
+    for (const app::PrintCommand& p : app::printCommands()) {
+        const QString id = qs(p.id);
+        setCommandHandler(id, [this, id] { printCommand(id); });
+    }
+    setCommandHandler("pagineYahoo", [this] { m_openUrl(QUrl(qs(app::kQuotePagesAddress))); });
+    setCommandHandler("cascata", [this] { m_mdi->cascadeSubWindows(); });
+    setCommandHandler("orizzontale", [this] { tileHorizontally(); });
+    setCommandHandler("verticale", [this] { tileVertically(); });
+    setCommandHandler("icone", [this] { arrangeIcons(); });
+    setCommandHandler("documentazione", [this] { openDocument("index.htm"); });
+    setCommandHandler("candele", [this] { openDocument("candlestick.htm"); });
+    setCommandHandler("caricamentoDati", [this] { openDocument("dati.htm"); });
+    setCommandHandler("manuale", [this] { openDocument(kManualPdf); });
+    setCommandHandler("informazioni", [this] { openAbout(); });
+
+    // The two view commands keep their check marks in step with what is shown.
+    QAction* toolbarToggle = action("barraStrumenti");
+    QAction* statusToggle = action("barraStato");
+    toolbarToggle->setChecked(true);
+    statusToggle->setChecked(true);
+    setCommandHandler("barraStrumenti", [this, toolbarToggle] { m_toolbar->setVisible(toolbarToggle->isChecked()); });
+    setCommandHandler("barraStato", [this, statusToggle] { statusBar()->setVisible(statusToggle->isChecked()); });
+}
+
+QAction* MainWindow::action(const QString& id) const {
+    const auto it = m_actions.find(key(id));
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+void MainWindow::setCommandHandler(const QString& id, std::function<void()> handler) {
+    m_handlers[key(id)] = std::move(handler);
+    if (QAction* a = action(id)) {
+        const app::MenuItem* item = app::findCommand(key(id));
+        const bool hidden = item && item->onlyWithTB && m_state.config.startup.attivazioneTB != 1;
+        a->setEnabled(!hidden);
+    }
+}
+
+bool MainWindow::runCommand(const QString& id) {
+    QAction* a = action(id);
+    const auto handler = m_handlers.find(key(id));
+    if (!a || !a->isEnabled() || handler == m_handlers.end()) return false;
+    const app::MenuItem* item = app::findCommand(key(id));
+    if (item && !item->tipCode.empty()) {
+        if (!m_tipper.check(item->tipLevel, qs(item->tipCode), this)) {
+            // A cancelled view command keeps its check mark as it was.
+            if (a->isCheckable()) a->setChecked(!a->isChecked());
+            return false;
+        }
+    }
+    handler->second();
+    return true;
+}
+
+void MainWindow::setPrintableWindow(const QString& windowId, std::function<void(QPrinter&)> print) {
+    m_printable[key(windowId)] = std::move(print);
+}
+
+void MainWindow::clearPrintableWindow(const QString& windowId) { m_printable.erase(key(windowId)); }
+
+QPrinter& MainWindow::printer() {
+    if (!m_printer) m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *m_printer;
+}
+
+void MainWindow::printCommand(const QString& id) {
+    for (const app::PrintCommand& p : app::printCommands()) {
+        if (qs(p.id) != id) continue;
+        const auto it = m_printable.find(std::string(p.window));
+        if (it == m_printable.end()) {
+            m_prompter.message(this, Prompter::Icon::Critical, m_state.appTitle, qs(p.message));
+            return;
+        }
+        it->second(printer());
+        return;
+    }
+}
+
+void MainWindow::printerSetup() {
+    // The choice stays with the program: the system's default printer is never changed.
+    QPrintDialog dialog(&printer(), this);
+    dialog.setWindowTitle("Impostazione Stampante ...");
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    dialog.exec();
+}
+
+QMdiSubWindow* MainWindow::addChildWindow(QWidget* widget) {
+    QMdiSubWindow* sub = m_mdi->addSubWindow(widget);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->show();
+    return sub;
+}
+
+void MainWindow::fillWindowMenu() {
+    const auto actions = m_windowMenu->actions();
+    bool after = false;
+    for (QAction* a : actions) {
+        if (after) {
+            m_windowMenu->removeAction(a);
+            a->deleteLater();
+        }
+        if (a == m_windowListStart) after = true;
+    }
+    const auto windows = m_mdi->subWindowList();
+    m_windowListStart->setVisible(!windows.isEmpty());
+    int n = 1;
+    for (QMdiSubWindow* w : windows) {
+        QAction* a = m_windowMenu->addAction(QStringLiteral("&%1 %2").arg(n++).arg(w->windowTitle()));
+        a->setCheckable(true);
+        a->setChecked(w == m_mdi->activeSubWindow());
+        connect(a, &QAction::triggered, this, [this, w] { m_mdi->setActiveSubWindow(w); });
+    }
+}
+
+void MainWindow::tileHorizontally() {
+    // One window above the other, each the whole width of the child area.
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : m_mdi->subWindowList())
+        if (!w->isMinimized() && w->isVisible()) windows << w;
+    if (windows.isEmpty()) return;
+    const QRect area = m_mdi->viewport()->rect();
+    const int h = area.height() / static_cast<int>(windows.size());
+    int y = 0;
+    for (QMdiSubWindow* w : windows) {
+        w->showNormal();
+        w->setGeometry(0, y, area.width(), h);
+        y += h;
+    }
+}
+
+void MainWindow::tileVertically() {
+    // Side by side, each the whole height of the child area.
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : m_mdi->subWindowList())
+        if (!w->isMinimized() && w->isVisible()) windows << w;
+    if (windows.isEmpty()) return;
+    const QRect area = m_mdi->viewport()->rect();
+    const int w0 = area.width() / static_cast<int>(windows.size());
+    int x = 0;
+    for (QMdiSubWindow* w : windows) {
+        w->showNormal();
+        w->setGeometry(x, 0, w0, area.height());
+        x += w0;
+    }
+}
+
+void MainWindow::arrangeIcons() {
+    // The minimised windows in a row along the bottom edge, from the left.
+    const QRect area = m_mdi->viewport()->rect();
+    int x = 0;
+    int y = area.height();
+    for (QMdiSubWindow* w : m_mdi->subWindowList()) {
+        if (!w->isMinimized()) continue;
+        const QSize s = w->size();
+        if (x + s.width() > area.width() && x > 0) {
+            x = 0;
+            y -= s.height();
+        }
+        w->move(x, y - s.height());
+        x += s.width();
+    }
 }
 
 QLabel* MainWindow::statusPanel(int number) const {
     return number >= 1 && number <= 5 ? m_panels[number - 1] : nullptr;
 }
 
+void MainWindow::setStatusText(const QString& text) {
+    m_panels[0]->setText(text);
+    m_panels[0]->repaint();
+}
+
+void MainWindow::setProgress(int percent) { m_progress->setValue(std::clamp(percent, 0, 100)); }
+
+void MainWindow::setBusyPointer(bool busy) {
+    if (busy)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
+QString MainWindow::portfolioStatusText() const {
+    const app::CurrentPortfolio& p = m_state.currentPortfolio;
+    if (p.rn != 0 || !p.manager.isEmpty())
+        return "Portafoglio Attivo:   " + p.name + "   [" + p.manager + "]";
+    return "Nessun Portafoglio Attivo.";
+}
+
 QRect MainWindow::placementFromSettings() {
     auto settings = app::openUserSettings();
     settings->beginGroup("Settings");
-    auto read = [&](const char* key, int fallback) {
+    auto read = [&](const char* k, int fallback) {
         bool ok = false;
-        const int v = settings->value(key).toString().toInt(&ok);
+        const int v = settings->value(k).toString().toInt(&ok);
         return ok ? v : fallback;
     };
     return QRect(read("MainLeft", 1000), read("MainTop", 1000), read("MainWidth", 6500), read("MainHeight", 6500));
@@ -127,10 +441,16 @@ void MainWindow::load() {
     m_progress->setValue(0);
     m_state.startTime = QDateTime::currentDateTime();
 
+    if (m_state.introFlags.flagIntro != 0) {
+        openIntroduction();
+        if (ensureManualPdf(m_state.programDir))
+            m_openUrl(QUrl::fromLocalFile(m_state.programDir + "Documenti/" + kManualPdf));
+    }
+
     if (m_state.config.startup.apriUltimoPortafoglio == 1 && m_state.dataDb) {
         if (auto found = app::findPortfolioByName(*m_state.dataDb, m_state.currentPortfolio.name)) {
             m_state.currentPortfolio = *found;
-            m_panels[0]->setText("Portafoglio Attivo:   " + found->name + "   [" + found->manager + "]");
+            m_panels[0]->setText(portfolioStatusText());
         }
     }
     m_timer->start();
@@ -142,6 +462,32 @@ void MainWindow::tick() {
     m_panels[4]->setText(now.time().toString("hh:mm"));
 }
 
+void MainWindow::setCapsLock(bool on) {
+    m_capsLock = on;
+    m_panels[2]->setText(on ? "BLOC MAIUSC" : QString());
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Qt tells the state of Caps Lock nowhere: it is read from what the keys type.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(event);
+        // A key that no widget takes travels up to its parents: read each key once.
+        if (k == m_lastKey && k->timestamp() == m_lastKeyTime) return QMainWindow::eventFilter(watched, event);
+        m_lastKey = k;
+        m_lastKeyTime = k->timestamp();
+        if (k->key() == Qt::Key_CapsLock) {
+            setCapsLock(!m_capsLock);
+        } else if (k->text().size() == 1 && k->text()[0].isLetter() && !k->isAutoRepeat()) {
+            const QChar c = k->text()[0];
+            if (c.isUpper() != c.isLower()) {
+                const bool shift = k->modifiers().testFlag(Qt::ShiftModifier);
+                setCapsLock(c.isUpper() != shift);
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void MainWindow::openPasswordChange() {
     PasswordChangeDialog dialog(*m_state.systemDb, m_prompter, this);
     dialog.exec();
@@ -150,6 +496,40 @@ void MainWindow::openPasswordChange() {
 void MainWindow::openPreferences() {
     PreferencesDialog dialog(m_state, m_regional, m_prompter, this);
     dialog.exec();
+}
+
+void MainWindow::openIntroduction() {
+    if (m_intro) {
+        m_mdi->setActiveSubWindow(m_intro);
+        return;
+    }
+    auto* intro = new IntroWindow(*this);
+    m_intro = addChildWindow(intro);
+    m_intro->setWindowFlags(m_intro->windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    m_intro->adjustSize();
+    m_intro->setFixedSize(m_intro->sizeHint());
+    connect(m_intro, &QObject::destroyed, this, [this] { m_intro = nullptr; });
+}
+
+void MainWindow::openAbout() {
+    AboutDialog dialog(m_prompter, this);
+    dialog.exec();
+}
+
+void MainWindow::openDocument(const QString& name) {
+    const QString path = m_state.programDir + "Documenti/" + name;
+    if (name == QLatin1String(kManualPdf)) ensureManualPdf(m_state.programDir);
+    if (!QFileInfo(path).isFile()) {
+        m_prompter.message(this, Prompter::Icon::Warning, m_state.appTitle,
+                           "Il documento " + name + " non è presente nella cartella Documenti del programma (" +
+                               m_state.programDir + "Documenti).");
+        return;
+    }
+    if (!m_openUrl(QUrl::fromLocalFile(path))) {
+        m_prompter.message(this, Prompter::Icon::Warning, m_state.appTitle,
+                           "Impossibile aprire il documento " + path +
+                               ": nessun programma del sistema è associato a questo tipo di file.");
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

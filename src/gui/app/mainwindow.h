@@ -1,55 +1,127 @@
 #pragma once
-// frmMain: the main window that holds every other window of the program as a child: progress bar,
-// child area, five-panel status bar with date and clock, and the commands built so far.
+// frmMain: the multiple-document main window that holds every other window of the program: the thin
+// progress bar across the top, the toolbar, the child area and the five-panel status bar with the
+// caps-lock indicator, date and clock. Menus and toolbar are built from the command map; every
+// command passes the command-tip check first; a command whose window is not built yet is shown
+// disabled.
 
 #include "app/appstate.h"
+#include "app/commandtip.h"
+#include "app/documents.h"
 #include "app/regional.h"
 #include "widgets/prompter.h"
+#include "widgets/statussurface.h"
 
 #include <QMainWindow>
 
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+class QAction;
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QPrinter;
 class QProgressBar;
 class QTimer;
+class QToolBar;
 
 namespace kalviren::gui {
 
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public StatusSurface {
     Q_OBJECT
 public:
     MainWindow(app::AppState& state, app::RegionalSwap& regional, Prompter& prompter, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
-    // The load steps: placement from the per-user settings store, status panels, start time, and
-    // the last portfolio when "Apri Ultimo Portafoglio" is on.
+    // The load steps: placement from the per-user settings store, status panels, start time, the
+    // last portfolio when "Apri Ultimo Portafoglio" is on, the introduction window when asked for.
     void load();
+
+    // Runs a command as its menu entry does: the tip check, then its action. False when the
+    // command is unknown, disabled, or the tip window cancelled it.
+    bool runCommand(const QString& id);
+    QAction* action(const QString& id) const;
+    // Gives a command its action and enables it (later windows register theirs here).
+    void setCommandHandler(const QString& id, std::function<void()> handler);
+
+    // Printable child windows announce themselves while open; the print commands use them.
+    void setPrintableWindow(const QString& windowId, std::function<void(QPrinter&)> print);
+    void clearPrintableWindow(const QString& windowId);
+    QPrinter& printer();
+
+    QMdiSubWindow* addChildWindow(QWidget* widget);
 
     QLabel* statusPanel(int number) const;  // 1 to 5
     QProgressBar* progressBar() const { return m_progress; }
     QMdiArea* childArea() const { return m_mdi; }
+    QToolBar* toolBar() const { return m_toolbar; }
+    CommandTipper& tipper() { return m_tipper; }
+    void setUrlOpener(UrlOpener opener) { m_openUrl = std::move(opener); }
+
+    // StatusSurface
+    void setStatusText(const QString& text) override;
+    void setProgress(int percent) override;
+    void setBusyPointer(bool busy) override;
+
+    // The current portfolio's text for status panel 1.
+    QString portfolioStatusText() const;
 
     void openPasswordChange();
     void openPreferences();
+    void openIntroduction();
+    void openAbout();
+    // Opens a file of "Documenti/" with the desktop's default program, or says it is missing.
+    void openDocument(const QString& name);
+
+    // Window arrangements of the "Fin&estre" menu.
+    void tileHorizontally();
+    void tileVertically();
+    void arrangeIcons();
 
     // The placement in twips as kept in the per-user settings store.
     static QRect placementFromSettings();
     void savePlacement() const;
 
+    void setCapsLock(bool on);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildMenus();
+    void buildToolBar();
     void buildStatusBar();
+    void registerBuiltCommands();
+    void fillWindowMenu();
+    void printCommand(const QString& id);
+    void printerSetup();
     void tick();
 
     app::AppState& m_state;
     app::RegionalSwap& m_regional;
     Prompter& m_prompter;
-    QProgressBar* m_progress;
-    QMdiArea* m_mdi;
+    CommandTipper m_tipper;
+    UrlOpener m_openUrl;
+    QProgressBar* m_progress = nullptr;
+    QToolBar* m_toolbar = nullptr;
+    QMdiArea* m_mdi = nullptr;
+    QMenu* m_windowMenu = nullptr;
+    QAction* m_windowListStart = nullptr;
     QLabel* m_panels[5]{};
-    QTimer* m_timer;
+    QTimer* m_timer = nullptr;
+    std::map<std::string, QAction*> m_actions;
+    std::map<std::string, std::function<void()>> m_handlers;
+    std::map<std::string, std::function<void(QPrinter&)>> m_printable;
+    std::unique_ptr<QPrinter> m_printer;
+    QMdiSubWindow* m_intro = nullptr;
+    bool m_capsLock = false;
+    const QEvent* m_lastKey = nullptr;
+    quint64 m_lastKeyTime = 0;
 };
 
 // Twips per pixel of the primary screen (15 at 96 dots per inch).

@@ -110,6 +110,7 @@ Program::Outcome Program::start(const LaunchOptions& options) {
     }
 
     m_main = std::make_unique<MainWindow>(m_state, m_regional, m_prompter);
+    if (options.urlOpener) m_main->setUrlOpener(options.urlOpener);
     m_main->load();
     m_main->show();
     return Outcome::Running;

@@ -3,6 +3,7 @@
 // cannot be opened, the number format, the splash window, the password check and the main window.
 
 #include "app/appstate.h"
+#include "app/documents.h"
 #include "app/regional.h"
 #include "widgets/prompter.h"
 
@@ -19,6 +20,7 @@ struct LaunchOptions {
     QString programDir;   // with a trailing "/"
     QString commandLine;  // the user password, if given
     bool splash = true;
+    UrlOpener urlOpener;  // how documents are opened; empty: the desktop's default programs
 };
 
 class Program {

@@ -52,6 +52,7 @@ gui::LaunchOptions launch(const QString& home, const QString& commandLine) {
     o.programDir = home;
     o.commandLine = commandLine;
     o.splash = false;
+    o.urlOpener = [](const QUrl&) { return true; };
     return o;
 }
 
@@ -173,18 +174,18 @@ TEST_F(StartupWindows, PlacementIsSavedInTwipsAndRestored) {
         gui::Program program(prompter);
         program.setPasswordAsker([](app::AppState&) { return true; });
         ASSERT_EQ(program.start(launch(home, "")), gui::Program::Outcome::Running);
-        program.mainWindow()->setGeometry(100, 120, 640, 480);
+        program.mainWindow()->setGeometry(100, 120, 1000, 700);
         program.shutdown();
     }
     const double t = gui::twipsPerPixel();
     const QRect saved = gui::MainWindow::placementFromSettings();
-    EXPECT_NEAR(saved.width(), 640 * t, 1.0);
-    EXPECT_NEAR(saved.height(), 480 * t, 1.0);
+    EXPECT_NEAR(saved.width(), 1000 * t, 1.0);
+    EXPECT_NEAR(saved.height(), 700 * t, 1.0);
 
     gui::Program program(prompter);
     program.setPasswordAsker([](app::AppState&) { return true; });
     ASSERT_EQ(program.start(launch(home, "")), gui::Program::Outcome::Running);
-    EXPECT_EQ(program.mainWindow()->geometry().size(), QSize(640, 480));
+    EXPECT_EQ(program.mainWindow()->geometry().size(), QSize(1000, 700));
 }
 
 TEST_F(StartupWindows, PreferencesStoreTheFlagsAndTheStartOptions) {

@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QString::fromLatin1(kalviren::app::kProductName));
     QApplication::setApplicationName(kalviren::app::appTitle());
+    QApplication::setWindowIcon(kalviren::gui::programIcon());
 
     QString commandLine = QApplication::arguments().mid(1).join(' ');
     if (commandLine.isEmpty()) commandLine = qEnvironmentVariable("KALVIREN_PASSWORD");

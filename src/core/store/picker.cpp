@@ -1,5 +1,7 @@
 #include "store/picker.h"
 
+#include "app/texthelpers.h"
+
 #include <QLocale>
 
 #include <algorithm>
@@ -18,11 +20,6 @@ QString orBlank(const QString& s) { return s.isEmpty() ? QStringLiteral(" ") : s
 bool isBlank(const QString& s) { return s.trimmed().isEmpty(); }
 
 // Text as the databases store it: trimmed, an empty text as a single blank.
-QString dbText(const QString& s) {
-    const QString t = s.trimmed();
-    return t.isEmpty() ? QStringLiteral(" ") : t;
-}
-
 // Equality as the NOCASE columns compare: only A-Z fold onto a-z.
 bool equalNoCase(const QString& a, const QString& b) {
     if (a.size() != b.size()) return false;
@@ -255,7 +252,7 @@ Result<std::int32_t> CreateLevel(Database& db, std::int32_t securityRN, const QS
     return guarded("SLeTP", [&] {
         Statement st(db, "INSERT INTO SLeTP (RNTitolo, Tipo, Valore, Note, Attivo, Scattato) "
                          "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-        st.bindAll(std::int64_t{securityRN}, dbText(tipo), valore, dbText(note), true, false).execute();
+        st.bindAll(std::int64_t{securityRN}, app::DbText(tipo), valore, app::DbText(note), true, false).execute();
         return static_cast<std::int32_t>(db.lastInsertRowId());
     });
 }

@@ -6,6 +6,7 @@
 #include "app/passworddialog.h"
 #include "app/preferencesdialog.h"
 #include "app/startup.h"
+#include "store/securitypicker.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -78,6 +79,7 @@ MainWindow::MainWindow(app::AppState& state, app::RegionalSwap& regional, Prompt
       m_regional(regional),
       m_prompter(prompter),
       m_tipper(state, prompter),
+      m_busy(*this, state.currentPortfolio),
       m_openUrl(desktopUrlOpener()) {
     setObjectName("frmMain");
     setWindowTitle(m_state.appTitle);
@@ -222,8 +224,8 @@ void MainWindow::registerBuiltCommands() {
     }
     setCommandHandler("pagineYahoo", [this] { m_openUrl(QUrl(qs(app::kQuotePagesAddress))); });
     setCommandHandler("cascata", [this] { m_mdi->cascadeSubWindows(); });
-    setCommandHandler("orizzontale", [this] { tileHorizontally(); });
-    setCommandHandler("verticale", [this] { tileVertically(); });
+    setCommandHandler("orizzontale", [this] { tile(Qt::Horizontal); });
+    setCommandHandler("verticale", [this] { tile(Qt::Vertical); });
     setCommandHandler("icone", [this] { arrangeIcons(); });
     setCommandHandler("documentazione", [this] { openDocument("index.htm"); });
     setCommandHandler("candele", [this] { openDocument("candlestick.htm"); });
@@ -238,6 +240,11 @@ void MainWindow::registerBuiltCommands() {
     statusToggle->setChecked(true);
     setCommandHandler("barraStrumenti", [this, toolbarToggle] { m_toolbar->setVisible(toolbarToggle->isChecked()); });
     setCommandHandler("barraStato", [this, statusToggle] { statusBar()->setVisible(statusToggle->isChecked()); });
+}
+
+SecurityPicker& MainWindow::picker() {
+    if (!m_picker) m_picker = new SecurityPicker(m_state, m_prompter, this);
+    return *m_picker;
 }
 
 QAction* MainWindow::action(const QString& id) const {
@@ -333,35 +340,25 @@ void MainWindow::fillWindowMenu() {
     }
 }
 
-void MainWindow::tileHorizontally() {
-    // One window above the other, each the whole width of the child area.
+void MainWindow::tile(Qt::Orientation orientation) {
+    // Horizontal: one window above the other, each the whole width of the child area; vertical:
+    // side by side, each the whole height.
     QList<QMdiSubWindow*> windows;
     for (QMdiSubWindow* w : m_mdi->subWindowList())
         if (!w->isMinimized() && w->isVisible()) windows << w;
     if (windows.isEmpty()) return;
     const QRect area = m_mdi->viewport()->rect();
-    const int h = area.height() / static_cast<int>(windows.size());
-    int y = 0;
+    const int count = static_cast<int>(windows.size());
+    int offset = 0;
     for (QMdiSubWindow* w : windows) {
         w->showNormal();
-        w->setGeometry(0, y, area.width(), h);
-        y += h;
-    }
-}
-
-void MainWindow::tileVertically() {
-    // Side by side, each the whole height of the child area.
-    QList<QMdiSubWindow*> windows;
-    for (QMdiSubWindow* w : m_mdi->subWindowList())
-        if (!w->isMinimized() && w->isVisible()) windows << w;
-    if (windows.isEmpty()) return;
-    const QRect area = m_mdi->viewport()->rect();
-    const int w0 = area.width() / static_cast<int>(windows.size());
-    int x = 0;
-    for (QMdiSubWindow* w : windows) {
-        w->showNormal();
-        w->setGeometry(x, 0, w0, area.height());
-        x += w0;
+        if (orientation == Qt::Horizontal) {
+            w->setGeometry(0, offset, area.width(), area.height() / count);
+            offset += area.height() / count;
+        } else {
+            w->setGeometry(offset, 0, area.width() / count, area.height());
+            offset += area.width() / count;
+        }
     }
 }
 
@@ -398,13 +395,6 @@ void MainWindow::setBusyPointer(bool busy) {
         setCursor(Qt::BusyCursor);
     else
         unsetCursor();
-}
-
-QString MainWindow::portfolioStatusText() const {
-    const app::CurrentPortfolio& p = m_state.currentPortfolio;
-    if (p.rn != 0 || !p.manager.isEmpty())
-        return "Portafoglio Attivo:   " + p.name + "   [" + p.manager + "]";
-    return "Nessun Portafoglio Attivo.";
 }
 
 QRect MainWindow::placementFromSettings() {
@@ -450,7 +440,7 @@ void MainWindow::load() {
     if (m_state.config.startup.apriUltimoPortafoglio == 1 && m_state.dataDb) {
         if (auto found = app::findPortfolioByName(*m_state.dataDb, m_state.currentPortfolio.name)) {
             m_state.currentPortfolio = *found;
-            m_panels[0]->setText(portfolioStatusText());
+            m_panels[0]->setText("Portafoglio Attivo:   " + found->name + "   [" + found->manager + "]");
         }
     }
     m_timer->start();

@@ -9,6 +9,8 @@
 #include "app/commandtip.h"
 #include "app/documents.h"
 #include "app/regional.h"
+#include "widgets/busyframe.h"
+#include "widgets/calendar.h"
 #include "widgets/prompter.h"
 #include "widgets/statussurface.h"
 
@@ -30,6 +32,8 @@ class QTimer;
 class QToolBar;
 
 namespace kalviren::gui {
+
+class SecurityPicker;
 
 class MainWindow : public QMainWindow, public StatusSurface {
     Q_OBJECT
@@ -60,15 +64,16 @@ public:
     QMdiArea* childArea() const { return m_mdi; }
     QToolBar* toolBar() const { return m_toolbar; }
     CommandTipper& tipper() { return m_tipper; }
+    // The busy frame of the long jobs, the calendar and the security picker, shared by every window.
+    BusyFrame& busy() { return m_busy; }
+    CalendarService& calendar() { return m_calendar; }
+    SecurityPicker& picker();
     void setUrlOpener(UrlOpener opener) { m_openUrl = std::move(opener); }
 
     // StatusSurface
     void setStatusText(const QString& text) override;
     void setProgress(int percent) override;
     void setBusyPointer(bool busy) override;
-
-    // The current portfolio's text for status panel 1.
-    QString portfolioStatusText() const;
 
     void openPasswordChange();
     void openPreferences();
@@ -78,8 +83,7 @@ public:
     void openDocument(const QString& name);
 
     // Window arrangements of the "Fin&estre" menu.
-    void tileHorizontally();
-    void tileVertically();
+    void tile(Qt::Orientation orientation);
     void arrangeIcons();
 
     // The placement in twips as kept in the per-user settings store.
@@ -106,6 +110,9 @@ private:
     app::RegionalSwap& m_regional;
     Prompter& m_prompter;
     CommandTipper m_tipper;
+    BusyFrame m_busy;
+    CalendarService m_calendar;
+    SecurityPicker* m_picker = nullptr;  // built on first use, then kept hidden
     UrlOpener m_openUrl;
     QProgressBar* m_progress = nullptr;
     QToolBar* m_toolbar = nullptr;

@@ -59,6 +59,26 @@ QPixmap splashPicture(const QString& title) {
 
 }  // namespace
 
+QIcon programIcon() {
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64}) {
+        QPixmap pix(size, size);
+        pix.fill(Qt::transparent);
+        QPainter p(&pix);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(14, 44, 82));
+        p.drawRoundedRect(QRectF(0, 0, size, size), size / 6.0, size / 6.0);
+        p.setPen(QPen(QColor(90, 200, 120), std::max(1.5, size / 12.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const double s = size;
+        const QPointF points[] = {{s * 0.15, s * 0.75}, {s * 0.38, s * 0.55}, {s * 0.55, s * 0.65}, {s * 0.85, s * 0.25}};
+        p.drawPolyline(points, 4);
+        p.end();
+        icon.addPixmap(pix);
+    }
+    return icon;
+}
+
 Program::Program(Prompter& prompter) : m_prompter(prompter) {
     m_askPassword = [this](app::AppState& state) {
         PasswordDialog dialog(*state.systemDb, m_prompter, app::initialPassword());
@@ -110,6 +130,7 @@ Program::Outcome Program::start(const LaunchOptions& options) {
     }
 
     m_main = std::make_unique<MainWindow>(m_state, m_regional, m_prompter);
+    m_main->setWindowIcon(programIcon());
     if (options.urlOpener) m_main->setUrlOpener(options.urlOpener);
     m_main->load();
     m_main->show();

@@ -7,6 +7,7 @@
 #include "app/regional.h"
 #include "widgets/prompter.h"
 
+#include <QIcon>
 #include <QString>
 
 #include <functional>
@@ -15,6 +16,9 @@
 namespace kalviren::gui {
 
 class MainWindow;
+
+// The program's icon: a rising price line on a dark square, drawn rather than shipped.
+QIcon programIcon();
 
 struct LaunchOptions {
     QString programDir;   // with a trailing "/"

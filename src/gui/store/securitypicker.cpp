@@ -106,16 +106,8 @@ QPushButton* plainButton(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-std::optional<QString> dialogInput(QWidget* parent, const QString& caption, const QString& prompt,
-                                   const QString& defaultText) {
-    bool ok = false;
-    const QString text = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, defaultText, &ok);
-    if (!ok) return std::nullopt;
-    return text;
-}
-
 SecurityPicker::SecurityPicker(app::AppState& state, Prompter& prompter, QWidget* parent)
-    : QDialog(parent), m_state(state), m_prompter(prompter), m_ask(dialogInput) {
+    : QDialog(parent), m_state(state), m_prompter(prompter) {
     setObjectName("frmSelezionaTitolo");
     setWindowTitle(kCaption);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -204,7 +196,6 @@ void SecurityPicker::registerTarget(int mode, std::function<void(const PickedSec
     m_targets[mode] = Target{std::move(effect), QPointer<QObject>(context), context != nullptr};
 }
 
-void SecurityPicker::setInputAsker(InputAsker asker) { m_ask = asker ? std::move(asker) : InputAsker(dialogInput); }
 
 int SecurityPicker::pick(int mode, QWidget* parent, PortfolioAddition addition) {
     prepare(mode, addition);
@@ -394,14 +385,14 @@ bool SecurityPicker::addToPortfolio(const PickedSecurity& security) {
 }
 
 void SecurityPicker::createLevel(const PickedSecurity& security) {
-    const auto kind = m_ask(this, kLevelCaption, "Digita il tipo di Segnale (<=, <, >=, >) :", "<=");
+    const auto kind = m_prompter.input(this, kLevelCaption, "Digita il tipo di Segnale (<=, <, >=, >) :", "<=");
     if (!kind) return;
-    const auto value = m_ask(this, kLevelCaption,
+    const auto value = m_prompter.input(this, kLevelCaption,
                              "Digita il valore a cui deve intervenire il Segnale (usare il punto come separatore "
                              "decimale):",
                              "0");
     if (!value) return;
-    const auto note = m_ask(this, kLevelCaption, "Digita una annotazione al Segnale :", QString());
+    const auto note = m_prompter.input(this, kLevelCaption, "Digita una annotazione al Segnale :", QString());
     if (!note) return;
 
     auto created = store::CreateLevel(*m_state.dataDb, security.rn, *kind, store::levelValueFromText(*value), *note);

@@ -45,14 +45,6 @@ inline constexpr int kPickAddToPortfolio = 19;
 inline constexpr int kPickNewLevel = 21;
 inline constexpr int kPickDeleteGroup = 23;
 
-// An input box: caption, prompt and default text in; the text typed, or nullopt when cancelled.
-// Until the Prompter grows one, the picker takes it as a hook (tests script it).
-using InputAsker = std::function<std::optional<QString>(QWidget* parent, const QString& caption,
-                                                        const QString& prompt, const QString& defaultText)>;
-// The dialog form of InputAsker (QInputDialog::getText).
-std::optional<QString> dialogInput(QWidget* parent, const QString& caption, const QString& prompt,
-                                   const QString& defaultText);
-
 // What mode 19 adds: the chosen security or its whole group, after the `rowCount` rows already in
 // the portfolio window's list (NP = rowCount + 1, rowCount + 2, ...).
 struct PortfolioAddition {
@@ -75,7 +67,6 @@ public:
     // 19 and 21 it runs after the picker's own write, to refresh that window. A `context` that is
     // destroyed drops the target. An empty function clears the mode.
     void registerTarget(int mode, std::function<void(const PickedSecurity&)> effect, QObject* context = nullptr);
-    void setInputAsker(InputAsker asker);
 
     // Discards the built lists; the next showing reads them again.
     void unload();
@@ -124,7 +115,6 @@ private:
 
     app::AppState& m_state;
     Prompter& m_prompter;
-    InputAsker m_ask;
     std::map<int, Target> m_targets;
 
     bool m_loaded = false;

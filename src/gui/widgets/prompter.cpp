@@ -1,6 +1,8 @@
 #include "widgets/prompter.h"
 
 #include <QAbstractButton>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace kalviren::gui {
@@ -29,6 +31,14 @@ bool DialogPrompter::question(QWidget* parent, const QString& caption, const QSt
     box.button(QMessageBox::No)->setText("&No");
     box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<QString> DialogPrompter::input(QWidget* parent, const QString& caption, const QString& prompt,
+                                             const QString& defaultText) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, defaultText, &ok);
+    if (!ok) return std::nullopt;
+    return text;
 }
 
 }  // namespace kalviren::gui

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class QWidget;
 
 namespace kalviren::gui {
@@ -16,12 +18,17 @@ public:
     virtual void message(QWidget* parent, Icon icon, const QString& caption, const QString& text) = 0;
     // A Yes/No question; true for Yes.
     virtual bool question(QWidget* parent, const QString& caption, const QString& text, bool defaultYes) = 0;
+    // An input box: the text typed, or nothing when the user cancels.
+    virtual std::optional<QString> input(QWidget* parent, const QString& caption, const QString& prompt,
+                                         const QString& defaultText) = 0;
 };
 
 class DialogPrompter final : public Prompter {
 public:
     void message(QWidget* parent, Icon icon, const QString& caption, const QString& text) override;
     bool question(QWidget* parent, const QString& caption, const QString& text, bool defaultYes) override;
+    std::optional<QString> input(QWidget* parent, const QString& caption, const QString& prompt,
+                                 const QString& defaultText) override;
 };
 
 }  // namespace kalviren::gui

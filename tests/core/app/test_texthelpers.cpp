@@ -38,7 +38,7 @@ TEST(DbText, TrimsAndStoresABlankForNothing) {
         {std::nullopt, " "},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.in ? ("\"" + c.in->toStdString() + "\"") : std::string("nullopt"));
+        SCOPED_TRACE(c.in ? QStringLiteral("\"%1\"").arg(*c.in).toStdString() : std::string("nullopt"));
         EXPECT_EQ(DbText(c.in), c.out);
         if (c.in) {
             EXPECT_EQ(DbText(*c.in), c.out);

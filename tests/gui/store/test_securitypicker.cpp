@@ -34,14 +34,6 @@ protected:
         ASSERT_TRUE(store::createDataSchema(*state.dataDb).ok());
         picker = std::make_unique<SecurityPicker>(state, prompter);
         QObject::connect(picker.get(), &SecurityPicker::picked, [this](int rn) { picks.push_back(rn); });
-        picker->setInputAsker([this](QWidget*, const QString& caption, const QString& prompt,
-                                     const QString& defaultText) -> std::optional<QString> {
-            asked.push_back({caption, prompt, defaultText});
-            if (replies.empty()) return std::nullopt;
-            auto reply = replies.front();
-            replies.pop_front();
-            return reply;
-        });
     }
 
     std::int32_t addSecurity(const QString& nome, const QString& paniere, const QString& tipo) {
@@ -84,18 +76,11 @@ protected:
 
     int listRn() const { return picker->alphabeticalList()->currentData(Qt::UserRole).toInt(); }
 
-    struct Asked {
-        QString caption;
-        QString prompt;
-        QString defaultText;
-    };
 
     app::AppState state;
     ScriptedPrompter prompter;
     std::unique_ptr<SecurityPicker> picker;
     std::vector<int> picks;
-    std::vector<Asked> asked;
-    std::deque<std::optional<QString>> replies;
 };
 
 bool hasLabel(QWidget* w, const QString& text) {
@@ -293,29 +278,29 @@ TEST_F(SecurityPickerWindow, Mode21AsksThreeTimesAndCreatesTheLevel) {
     int refreshed = 0;
     picker->registerTarget(gui::kPickNewLevel, [&](const PickedSecurity&) { ++refreshed; });
 
-    replies = {QString(" >= "), QString("12.5"), QString("")};
+    prompter.inputs = {QString(" >= "), QString("12.5"), QString("")};
     picker->showFor(gui::kPickNewLevel);
     doubleClick(node({"Titoli", "Milano", "Eni"}));
-    ASSERT_EQ(asked.size(), 3u);
-    for (const Asked& a : asked) EXPECT_EQ(a.caption, "Creazione nuovo SL o TP ...");
-    EXPECT_EQ(asked[0].prompt, "Digita il tipo di Segnale (<=, <, >=, >) :");
-    EXPECT_EQ(asked[0].defaultText, "<=");
-    EXPECT_EQ(asked[1].prompt,
+    ASSERT_EQ(prompter.asked.size(), 3u);
+    for (const auto& a : prompter.asked) EXPECT_EQ(a.caption, "Creazione nuovo SL o TP ...");
+    EXPECT_EQ(prompter.asked[0].prompt, "Digita il tipo di Segnale (<=, <, >=, >) :");
+    EXPECT_EQ(prompter.asked[0].defaultText, "<=");
+    EXPECT_EQ(prompter.asked[1].prompt,
               "Digita il valore a cui deve intervenire il Segnale (usare il punto come separatore decimale):");
-    EXPECT_EQ(asked[1].defaultText, "0");
-    EXPECT_EQ(asked[2].prompt, "Digita una annotazione al Segnale :");
-    EXPECT_EQ(asked[2].defaultText, "");
+    EXPECT_EQ(prompter.asked[1].defaultText, "0");
+    EXPECT_EQ(prompter.asked[2].prompt, "Digita una annotazione al Segnale :");
+    EXPECT_EQ(prompter.asked[2].defaultText, "");
     EXPECT_EQ(refreshed, 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM SLeTP WHERE RNTitolo = " + std::to_string(eni) +
                     " AND Tipo = '>=' AND Valore = 12.5 AND Note = ' ' AND Attivo = -1 AND Scattato = 0"),
               1);
 
     // A value that is no number is 0; cancelling any prompt creates nothing.
-    replies = {QString("<"), QString("12,5"), QString("nota")};
+    prompter.inputs = {QString("<"), QString("12,5"), QString("nota")};
     picker->showFor(gui::kPickNewLevel);
     doubleClick(node({"Titoli", "Milano", "Eni"}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM SLeTP WHERE Tipo = '<' AND Valore = 0 AND Note = 'nota'"), 1);
-    replies = {QString("<"), std::nullopt};
+    prompter.inputs = {QString("<"), std::nullopt};
     picker->showFor(gui::kPickNewLevel);
     doubleClick(node({"Titoli", "Milano", "Eni"}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM SLeTP"), 2);

@@ -129,23 +129,6 @@ TEST(BusyFrame, PauseShowsTheTextAndKeepsTheEventLoopRunning) {
 
 // ---- Confirmations -----------------------------------------------------------------------------
 
-// Forwards to a ScriptedPrompter and keeps the default button of every question.
-class DefaultRecorder final : public gui::Prompter {
-public:
-    explicit DefaultRecorder(ScriptedPrompter& inner) : m_inner(inner) {}
-    void message(QWidget* p, Icon icon, const QString& caption, const QString& text) override {
-        m_inner.message(p, icon, caption, text);
-    }
-    bool question(QWidget* p, const QString& caption, const QString& text, bool defaultYes) override {
-        defaults.push_back(defaultYes);
-        return m_inner.question(p, caption, text, defaultYes);
-    }
-    std::vector<bool> defaults;
-
-private:
-    ScriptedPrompter& m_inner;
-};
-
 TEST(Confirm, AsksSeiSicuroWithTheRightDefaultAndReturnsTheAnswer) {
     struct Case {
         const char* what;
@@ -163,13 +146,12 @@ TEST(Confirm, AsksSeiSicuroWithTheRightDefaultAndReturnsTheAnswer) {
         SCOPED_TRACE(c.what);
         ScriptedPrompter scripted;
         scripted.answers = {c.answer};
-        DefaultRecorder prompter(scripted);
-        EXPECT_EQ(c.ask(prompter, nullptr, "Cancellare il Titolo ?"), c.answer);
+        EXPECT_EQ(c.ask(scripted, nullptr, "Cancellare il Titolo ?"), c.answer);
         ASSERT_EQ(scripted.shown.size(), 1u);
         EXPECT_EQ(scripted.shown[0].caption, "Sei Sicuro ???");
         EXPECT_EQ(scripted.shown[0].text, "Cancellare il Titolo ?");
         EXPECT_EQ(scripted.shown[0].icon, gui::Prompter::Icon::Question);
-        EXPECT_EQ(prompter.defaults, std::vector<bool>{c.defaultYes});
+        EXPECT_EQ(scripted.shown[0].defaultYes, c.defaultYes);
     }
 }
 

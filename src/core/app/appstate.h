@@ -71,6 +71,11 @@ struct AppState {
     std::int32_t currentSecurityRN = 0;
     QString pickedDescription;
 
+    // How many windows that show or edit the data database are open; the maintenance commands
+    // refuse to run while any is (ChildWindowOpen).
+    int dataWindowsOpen = 0;
+    bool ChildWindowOpen() const { return dataWindowsOpen > 0; }
+
     ConfigSettings config;
     UpdateSettings updateSettings;
     MetaStockOptions metaStockOptions;

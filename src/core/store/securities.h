@@ -1,0 +1,45 @@
+#pragma once
+// Creating and deleting securities. Every creator (the importers and the securities window) calls
+// CreateSecurity, so that a new security always starts with the same parameters; DeleteSecurityRows
+// removes a security and every row that refers to it, all or nothing.
+
+#include "app/result.h"
+#include "store/database.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace kalviren::store {
+
+struct NewSecurity {
+    QString nome;
+    QString tipo = "TITOLO";
+    QString paniere;
+    int tickerField = 0;  // 1 to 6: the code field that carries `ticker`; 0: none
+    QString ticker;
+    QString aux1;  // the default chart model; empty: not set
+};
+
+// The value every new security starts with in each parameter field. The periods are the usual
+// ones of each indicator (RSI 14, ROC 10, MACD signal 9, stochastic 14 and 3, Bollinger 20 and 2,
+// ADX 14, averages 20/50/200), so that a new security charts meaningfully at once.
+struct ParameterDefault {
+    std::string_view field;
+    int value;
+};
+std::span<const ParameterDefault> newSecurityDefaults();
+
+// Adds the security with its defaults; returns its RN. Texts pass the database-text rule.
+Result<std::int32_t> CreateSecurity(Database& db, const NewSecurity& security);
+
+// Deletes the security and its drawings, optimiser results, levels, alarms, values, portfolio
+// entries and operations in one transaction: either all of it goes, or nothing does.
+Result<void> DeleteSecurityRows(Database& db, std::int32_t rn);
+
+// The dependent deletions alone, inside the caller's transaction (for deleting many securities).
+void deleteDependentRows(Database& db, std::int32_t rn);
+
+}  // namespace kalviren::store

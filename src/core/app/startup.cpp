@@ -56,7 +56,8 @@ QString chooseDataDbPath(const QString& programDir, const QString& ultimoDatabas
     QString relative = ultimoDatabase.trimmed();
     relative.replace('\\', '/');
     if (!relative.isEmpty()) {
-        const QFileInfo named(programDir + relative);
+        // Relative to the program folder, or an absolute path for a file kept elsewhere.
+        const QFileInfo named(QDir::isAbsolutePath(relative) ? relative : programDir + relative);
         const QString found = findFileNoCase(named.absolutePath(), named.fileName());
         if (QFileInfo(found).isFile()) return found;
     }

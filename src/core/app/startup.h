@@ -26,7 +26,8 @@ struct StartupOptions {
 // warning to show ("Errore: ... Non trovo il Data Base <path>"), with no file created or changed.
 Result<void> StartupCore(AppState& state, const StartupOptions& options);
 
-// "Ultimo Database" when it names an existing file under the program folder, else the default file.
+// "Ultimo Database" when it names an existing file (relative to the program folder, or absolute),
+// else the default file.
 QString chooseDataDbPath(const QString& programDir, const QString& ultimoDatabase);
 
 // Opens an existing database file of the given kind (never creates one) and checks it is ours.

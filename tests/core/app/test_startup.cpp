@@ -76,6 +76,9 @@ TEST(Startup, UltimoDatabaseChoosesTheDataFile) {
         ASSERT_TRUE(start(s, tmp.path()).ok());
     }
     QFile::copy(tmp.file("KalDatiV9.db"), tmp.file("Altro.db"));
+    TempFolder elsewhere;
+    QFile::copy(tmp.file("KalDatiV9.db"), elsewhere.file("Fuori.db"));
+    EXPECT_EQ(chooseDataDbPath(tmp.path(), elsewhere.file("Fuori.db")), elsewhere.file("Fuori.db"));
     struct Case {
         const char* value;
         const char* expected;

@@ -1,6 +1,8 @@
 // kalviren-cli: the batch front end over the same core as the desktop program, for scripts, cron
 // and checks. Messages in Italian; exit 0 on success, 1 on a handled error with one line on stderr.
 
+#include "indicators.h"
+
 #include "app/appstate.h"
 #include "app/programdir.h"
 #include "app/startup.h"
@@ -36,6 +38,7 @@ const char kUsage[] =
     "\n"
     "Comandi:\n"
     "  info     mostra la cartella del programma, gli archivi e il numero di righe di ogni tabella\n"
+    "  indicators  calcola indicatori e trading system sulle barre di un file CSV\n"
     "\n"
     "Opzioni comuni:\n"
     "  --home CARTELLA   cartella del programma (altrimenti KALVIREN_HOME o ~/.local/share/Kalviren)\n"
@@ -128,5 +131,6 @@ int main(int argc, char** argv) {
     }
     const QString command = args.takeFirst();
     if (command == "info") return runInfo(args);
+    if (command == "indicators") return kalviren::cli::runIndicators(args);
     return fail("comando sconosciuto: " + command + " (kalviren-cli --help elenca i comandi)");
 }

@@ -6,6 +6,10 @@
 #include "app/passworddialog.h"
 #include "app/preferencesdialog.h"
 #include "app/startup.h"
+#include "store/maintenancecommands.h"
+#include "store/parameterswindow.h"
+#include "store/securitiesgrid.h"
+#include "store/securitieswindow.h"
 #include "store/securitypicker.h"
 
 #include <QAction>
@@ -19,6 +23,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
@@ -107,6 +112,8 @@ MainWindow::MainWindow(app::AppState& state, app::RegionalSwap& regional, Prompt
     buildToolBar();
     buildStatusBar();
     registerBuiltCommands();
+    new MaintenanceCommands(m_state, m_prompter, *this);  // owned by the window
+    registerDataWindows();
 
     m_timer = new QTimer(this);
     m_timer->setInterval(10'000);
@@ -240,6 +247,27 @@ void MainWindow::registerBuiltCommands() {
     statusToggle->setChecked(true);
     setCommandHandler("barraStrumenti", [this, toolbarToggle] { m_toolbar->setVisible(toolbarToggle->isChecked()); });
     setCommandHandler("barraStato", [this, statusToggle] { statusBar()->setVisible(statusToggle->isChecked()); });
+}
+
+void MainWindow::registerDataWindows() {
+    m_securities = &registerSecuritiesCommands(*this, m_state, m_prompter);
+    m_securities->setUrlOpener(m_openUrl);
+    m_securities->setGridHook([this](SecuritiesWindow& archive) {
+        auto* grid = new SecuritiesGrid(m_state, m_prompter);
+        QPointer<SecuritiesWindow> window(&archive);
+        grid->setOnClose([window](std::int32_t rn) {
+            if (window) window->positionOn(rn);
+        });
+        grid->setOnDeleted([this] {
+            if (m_picker) m_picker->unload();
+        });
+        addChildWindow(grid);
+    });
+}
+
+void MainWindow::setUrlOpener(UrlOpener opener) {
+    m_openUrl = std::move(opener);
+    if (m_securities) m_securities->setUrlOpener(m_openUrl);
 }
 
 SecurityPicker& MainWindow::picker() {
@@ -523,6 +551,8 @@ void MainWindow::openDocument(const QString& name) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // The child windows close first, so that each saves what the user left in it.
+    m_mdi->closeAllSubWindows();
     savePlacement();
     m_timer->stop();
     event->accept();

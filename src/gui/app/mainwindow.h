@@ -33,6 +33,7 @@ class QToolBar;
 
 namespace kalviren::gui {
 
+class SecuritiesCommands;
 class SecurityPicker;
 
 class MainWindow : public QMainWindow, public StatusSurface {
@@ -68,7 +69,7 @@ public:
     BusyFrame& busy() { return m_busy; }
     CalendarService& calendar() { return m_calendar; }
     SecurityPicker& picker();
-    void setUrlOpener(UrlOpener opener) { m_openUrl = std::move(opener); }
+    void setUrlOpener(UrlOpener opener);
 
     // StatusSurface
     void setStatusText(const QString& text) override;
@@ -101,6 +102,7 @@ private:
     void buildToolBar();
     void buildStatusBar();
     void registerBuiltCommands();
+    void registerDataWindows();
     void fillWindowMenu();
     void printCommand(const QString& id);
     void printerSetup();
@@ -113,6 +115,7 @@ private:
     BusyFrame m_busy;
     CalendarService m_calendar;
     SecurityPicker* m_picker = nullptr;  // built on first use, then kept hidden
+    SecuritiesCommands* m_securities = nullptr;
     UrlOpener m_openUrl;
     QProgressBar* m_progress = nullptr;
     QToolBar* m_toolbar = nullptr;

@@ -121,11 +121,12 @@ TEST_F(MainWindowTest, MenusFollowTheMapAndUnbuiltCommandsAreDisabled) {
         }
     }
     for (const char* built : {"uscita", "password", "preferenze", "stampante", "stampaStudio1", "cascata", "icone",
-                              "documentazione", "manuale", "informazioni", "barraStrumenti"})
+                              "documentazione", "manuale", "informazioni", "barraStrumenti", "archivioTitoli",
+                              "apriDatabase", "compattaDatabase", "eliminaPaniere"})
         EXPECT_TRUE(window->action(built)->isEnabled()) << built;
-    for (const char* later : {"archivioTitoli", "graficoAT", "wizard", "apriPortafoglio", "scansione"})
+    for (const char* later : {"editValori", "graficoAT", "wizard", "apriPortafoglio", "scansione"})
         EXPECT_FALSE(window->action(later)->isEnabled()) << later;
-    EXPECT_FALSE(window->runCommand("archivioTitoli")) << "a disabled command never runs";
+    EXPECT_FALSE(window->runCommand("editValori")) << "a disabled command never runs";
 
     auto* exitButton = window->toolBar()->findChild<QToolButton*>("bt_uscita");
     ASSERT_NE(exitButton, nullptr);

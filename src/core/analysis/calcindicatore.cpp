@@ -1,0 +1,75 @@
+#include "analysis/calcindicatore.h"
+
+#include "analysis/tradingsystems.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace kalviren::analysis {
+
+namespace {
+
+// Index of bar K - D, the first bar of the scale search and of the drawn lines (bar 1 when K - D < 1).
+std::size_t firstDrawnBar(std::size_t k, std::size_t displayed) {
+    const std::size_t d = std::min(displayed, k);
+    return k - d >= 1 ? k - d - 1 : 0;
+}
+
+}  // namespace
+
+ScaleBounds scaleBounds(ScaleKind kind, std::span<const float> indicator, std::span<const float> average,
+                        std::size_t from) {
+    if (kind == ScaleKind::Fixed0To100) return {0.0f, 100.0f};
+    constexpr float kLowerStart = 1'000'000'000.0f;
+    ScaleBounds b{kLowerStart, 0.0f};
+    const auto widen = [&b](std::span<const float> values) {
+        for (const float v : values) {
+            if (v != 0.0f && v < b.lower) b.lower = v;
+            if (v > b.upper) b.upper = v;
+        }
+    };
+    widen(indicator.subspan(std::min(from, indicator.size())));
+    widen(average.subspan(std::min(from, average.size())));
+    if (b.lower == kLowerStart && b.upper == 0.0f) b = {-5.0f, 5.0f};
+    if (kind == ScaleKind::Symmetric) {
+        const float a = std::max(std::fabs(b.lower), std::fabs(b.upper));
+        b = {-a, a};
+    }
+    return b;
+}
+
+IndicatorResult computeOscillator(std::span<const Bar> bars, const AnalysisParams& p, std::size_t displayed) {
+    IndicatorResult r;
+    const OscillatorDef* def = findOscillator(p.chart.indicatore);
+    if (!def) {
+        r.indicator.assign(bars.size(), 0.0f);
+        r.average.assign(bars.size(), 0.0f);
+        return r;
+    }
+    OscillatorSeries s = def->compute(bars, p);
+    r.indicator = std::move(s.indicator);
+    r.average = std::move(s.average);
+    r.kind = def->kind;
+    const std::size_t from = firstDrawnBar(bars.size(), displayed);
+    r.bounds = scaleBounds(def->scale, r.indicator, r.average, from);
+    r.legend = legendSuffix(*def, p);
+    if (!bars.empty()) {
+        r.startIndicator = r.indicator[from];
+        r.startAverage = r.average[from];
+    }
+    return r;
+}
+
+IndicatorResult CalcIndicatore(std::span<const Bar> bars, const AnalysisParams& p, std::size_t displayed,
+                               std::span<std::int32_t> codes) {
+    assert(codes.size() == bars.size());
+    const OscillatorDef* def = findOscillator(p.chart.indicatore);
+    if (!def) return computeOscillator(bars, p, displayed);
+    if (!codes.empty()) codes[0] = kWarmUpCode;
+    IndicatorResult r = computeOscillator(bars, p, displayed);
+    if (p.chart.tsSecondario && p.AttivazioneTSSec) TSSecondario(*def, r, p, codes);
+    return r;
+}
+
+}  // namespace kalviren::analysis

@@ -1,0 +1,197 @@
+#pragma once
+// The securities archive as the windows and the analysis read it: one Titoli row as a typed record
+// (SecurityRecord), the parameter record of the current security (SecurityParams, filled by
+// LoadSecurityParams), the list of securities in archive order, and the small look-ups the archive
+// windows show (value dates, last optimiser run, the Yahoo quote page). Callers own what they get.
+//
+// Writing is field by field: a window writes back only the fields it edited, so two windows open on
+// the same security never overwrite each other's work. For instance, with the parameters window
+// and the archive window both on "Eni", the first writes {"GGBaseRSI"} and the second {"Nome"}:
+//   WriteSecurityFields(db, rn, edited, {"GGBaseRSI"});
+// leaves Nome as the other window saved it.
+
+#include "app/result.h"
+#include "store/database.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringView>
+#include <QUrl>
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalviren::store {
+
+// The analysis parameters of a security, as Titoli stores them: periods are Integer (16-bit),
+// thresholds, costs and the Bollinger factor Single, switches Boolean.
+struct SecurityParameters {
+    // Indicators
+    std::int16_t ggMediaM1 = 0;
+    std::int16_t ggMediaM2 = 0;
+    std::int16_t ggMediaM3 = 0;
+    bool attivazioneMM1 = false;
+    bool attivazioneMM2 = false;
+    bool attivazioneMM3 = false;
+    std::int16_t ggBaseRSI = 0;
+    std::int16_t ggMediaMRSI = 0;
+    std::int16_t ggBaseROC = 0;
+    std::int16_t ggMediaMROC = 0;
+    std::int16_t ggMediaMMACD = 0;
+    std::int16_t ggPistaC = 0;
+    std::int16_t ggMediaPistaC = 0;
+    std::int16_t ggMediaVolume = 0;
+    std::int16_t ggBaseStocastico = 0;
+    std::int16_t ggMediaStocastico = 0;
+    std::int16_t ggMediaOBV = 0;
+    std::int16_t ggBaseBollinger = 0;
+    float nstddevBollinger = 0;
+    std::int16_t ggBaseVolatilita = 0;
+    std::int16_t ggMediaVolatilita = 0;
+    std::int16_t ggBaseADX = 0;
+    std::int16_t ggMediaADX = 0;
+    // Primary trading system; tipoTSPr true: combined RSI and ROC, false: crossing of two averages
+    bool attivazioneTSPr = false;
+    bool tipoTSPr = false;
+    std::int16_t tsPrGGBaseRSI = 0;
+    float tsPrSogliaRSI = 0;
+    std::int16_t tsPrGGBaseROC = 0;
+    std::int16_t tsPrGGMediaMROC = 0;
+    std::int16_t tsPrGGMediaM1 = 0;
+    std::int16_t tsPrGGMediaM2 = 0;
+    // Secondary trading system
+    bool attivazioneTSSec = false;
+    float tsSecSogliaPercRSI = 0;
+    float tsSecSogliaPercROC = 0;
+    float tsSecSogliaPercMACD = 0;
+    float tsSecSogliaPercPC = 0;
+    float tsSecSogliaPercStocastico = 0;
+    float tsSecSogliaPercOBV = 0;
+    float tsSecSogliaPercVolatilita = 0;
+    float tsSecSogliaPercADX = 0;
+    // Alarms
+    bool allarmeTSPr = false;
+    bool allarmeTSSec = false;
+    bool allarmePerfUp = false;
+    bool allarmePerfDown = false;
+    bool allarmeSL = false;
+    bool allarmeTP = false;
+    // Costs
+    float tsCommissInFisse = 0;
+    float tsCommissInPerc = 0;
+    float tsCommissOutFisse = 0;
+    float tsCommissOutPerc = 0;
+    // Preferences
+    QString preferenzaTS;
+    bool flagTrading = false;
+
+    bool operator==(const SecurityParameters&) const = default;
+};
+
+// One Titoli row, every field typed. A null text reads as an empty text, a null number as 0.
+struct SecurityRecord : SecurityParameters {
+    std::int32_t rn = 0;
+    QString nome;
+    QString paniere;
+    QString tipo;
+    QString commento;
+    QString ticker1;
+    QString ticker2;
+    QString ticker3;
+    QString ticker4;
+    QString ticker5;
+    QString ticker6;
+    QString aux1;
+    QString noteBreve;
+    QString operativitaBreve;
+    QString noteLungo;
+    QString operativitaLungo;
+
+    QString& ticker(int n);  // 1 to 6
+    const QString& ticker(int n) const;
+
+    bool operator==(const SecurityRecord&) const = default;
+};
+
+// The oldest and newest day of a security's values; both invalid when it has none.
+struct SecurityValueDates {
+    QDate first;
+    QDate last;
+};
+
+// The record of the current security that the analysis windows share.
+struct SecurityParams : SecurityParameters {
+    std::int32_t rn = 0;
+    QString name;   // Nome
+    QString group;  // Paniere
+    QDate firstValueDate;  // invalid: no values (shown blank)
+    QDate lastValueDate;
+    QString displayCode;  // Ticker1, or Ticker3 when Ticker1 is empty (both trimmed)
+    QString chartModel;   // the first 30 characters of Aux1
+    // The cumulative equity line: a program-wide switch kept only in memory, off at start. Nothing
+    // here reads or writes it from the database; whoever keeps the record carries it across loads.
+    bool cumulativeEquity = false;
+};
+
+inline constexpr int kChartModelLength = 30;
+
+// The current-security record from a Titoli row and its value dates (cumulativeEquity false).
+SecurityParams SecurityParamsFrom(const SecurityRecord& record, const SecurityValueDates& dates);
+
+// Reads the row `rn` and its value dates. An Error when no security has that key.
+Result<SecurityParams> LoadSecurityParams(Database& db, std::int32_t rn);
+
+// MIN and MAX of Valori.Data for the security, each a seek on the key "kdt".
+Result<SecurityValueDates> ReadValueDates(Database& db, std::int32_t rn);
+
+// The whole row `rn`. An Error when no security has that key.
+Result<SecurityRecord> ReadSecurityRecord(Database& db, std::int32_t rn);
+
+// Writes the fields named in `changedFields` (Titoli field names, as the schema spells them) from
+// `edited` into row `rn`, as they are (callers apply DbText where a field wants it), in one
+// statement. An empty set writes nothing. An Error for a name that is not a writable Titoli field
+// (RN included) and when no row has key `rn`.
+Result<void> WriteSecurityFields(Database& db, std::int32_t rn, const SecurityRecord& edited,
+                                 const std::set<std::string>& changedFields);
+
+// Adds a security typed in the archive window: Nome, Tipo and Paniere with the new-security
+// defaults (CreateSecurity), then Commento and Ticker1..Ticker6 from `typed`, as they are, all in
+// one transaction. Returns the new RN.
+Result<std::int32_t> CreateSecurityRecord(Database& db, const SecurityRecord& typed);
+
+// Every Titoli field name the record carries, in the schema's order.
+std::span<const std::string_view> securityRecordFields();
+
+// The numeric parameter `field` (a period, threshold, cost or Bollinger factor) written with "."
+// ("14", "2.5"); nullopt for a name that is not one of them.
+std::optional<QString> parameterText(const SecurityParameters& params, std::string_view field);
+// Sets that parameter from such a text (blanks around it ignored). A period takes a whole number
+// from -32768 to 32767, the others any finite number; false, with the field left as it was, for
+// anything else or a name that is not a numeric parameter.
+bool setParameterFromText(SecurityParameters& params, std::string_view field, QStringView text);
+
+// One security of the archive list.
+struct SecurityListEntry {
+    std::int32_t rn = 0;
+    QString nome;
+    QString paniere;
+    QString tipo;
+};
+
+// Every security in the order of the archive windows: Tipo, Paniere, Nome (then RN).
+Result<std::vector<SecurityListEntry>> ListSecurities(Database& db);
+
+// The newest DataElaborazione of the optimiser results of the security for the kind of primary
+// system (true: RSI and ROC, stored as -1; false: moving averages, 0); invalid when there is none.
+Result<QDate> LastOptimiserRun(Database& db, std::int32_t rn, bool tipoTSPr);
+
+// The quote page of a security on the Italian Yahoo finance site: https, path "/q", the trimmed
+// code percent-encoded in the query key "s" ("^FTSEMIB" gives ".../q?s=%5EFTSEMIB").
+QUrl YahooQuotePageUrl(const QString& ticker3);
+
+}  // namespace kalviren::store

@@ -1,0 +1,488 @@
+#include "store/parameterswindow.h"
+
+#include "app/commandtip.h"
+#include "app/texthelpers.h"
+#include "store/parametermodels.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace kalviren::gui {
+
+namespace {
+
+using P = store::SecurityParameters;
+
+const QStringList kIndicators = {"RSI", "ROC", "MACD", "Pista Ciclica", "Stocastico", "OBV", "Volatilità Storica",
+                                 "ADX"};
+
+const QString kEquityTip = QStringLiteral("04.01.01.02");
+constexpr int kEquityTipLevel = 2;
+
+struct ModelTexts {
+    const char* saveTitle;
+    const char* loadTitle;
+    const char* filter;
+};
+
+ModelTexts modelTexts(store::ParameterModel kind) {
+    if (kind == store::ParameterModel::Indicators) {
+        return {"Salva i Parametri degli Indicatori su di un Modello ...",
+                "Carica i Parametri degli Indicatori da un Modello ...", "File Modello Indicatori (*.mpi)"};
+    }
+    return {"Salva i Parametri del TS Primario su di un Modello ...",
+            "Carica i Parametri del TS Primario da un Modello ...", "File Modello TS Primario (*.mpt)"};
+}
+
+QPushButton* makeButton(const QString& text, const QString& name, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLabel* fieldLabel(const QString& text, QWidget* parent) { return new QLabel(text, parent); }
+
+}  // namespace
+
+ParametersWindow::ParametersWindow(app::AppState& state, store::SecurityParams& current, Prompter& prompter,
+                                   CommandTipper& tipper, std::function<void()> unloadPicker, QWidget* parent)
+    : QDialog(parent),
+      m_state(state),
+      m_current(current),
+      m_prompter(prompter),
+      m_tipper(tipper),
+      m_unloadPicker(std::move(unloadPicker)) {
+    setObjectName("frmParametriTitoli");
+    setWindowTitle("Impostazione Parametri del Titolo ...");
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+
+    m_dialogs.save = [](QWidget* p, const QString& title, const QString& folder, const QString& filter) {
+        return QFileDialog::getSaveFileName(p, title, folder, filter);
+    };
+    m_dialogs.open = [](QWidget* p, const QString& title, const QString& folder, const QString& filter) {
+        return QFileDialog::getOpenFileName(p, title, folder, filter);
+    };
+
+    auto* layout = new QVBoxLayout(this);
+    m_caption = new QLabel(this);
+    m_caption->setObjectName("caption");
+    QFont bold = m_caption->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.2);
+    m_caption->setFont(bold);
+    layout->addWidget(m_caption);
+
+    auto* columns = new QHBoxLayout;
+    layout->addLayout(columns, 1);
+    auto* left = new QVBoxLayout;
+    auto* middle = new QVBoxLayout;
+    auto* right = new QVBoxLayout;
+    columns->addLayout(left);
+    columns->addLayout(middle);
+    columns->addLayout(right);
+
+    // ---- Indicators ----
+    auto* indicators = new QGroupBox("Parametri degli Indicatori:", this);
+    auto* ind = new QFormLayout(indicators);
+    auto addMovingAverage = [&](const char* period, const char* shown, std::int16_t P::*pm, bool P::*sm,
+                                const QString& label) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(addEditor(period, pm));
+        auto* check = static_cast<QCheckBox*>(addEditor(shown, sm));
+        check->setText("Visualizza");
+        row->addWidget(check);
+        row->addStretch(1);
+        ind->addRow(fieldLabel(label, indicators), row);
+    };
+    addMovingAverage("GGMediaM1", "AttivazioneMM1", &P::ggMediaM1, &P::attivazioneMM1, "Media Mobile 1 (giorni):");
+    addMovingAverage("GGMediaM2", "AttivazioneMM2", &P::ggMediaM2, &P::attivazioneMM2, "Media Mobile 2 (giorni):");
+    addMovingAverage("GGMediaM3", "AttivazioneMM3", &P::ggMediaM3, &P::attivazioneMM3, "Media Mobile 3 (giorni):");
+    auto addRow = [this](QFormLayout* form, QWidget* box, const char* field, Member member, const QString& label) {
+        form->addRow(fieldLabel(label, box), addEditor(field, member));
+    };
+    addRow(ind, indicators, "GGBaseRSI", &P::ggBaseRSI, "RSI, periodo base (giorni):");
+    addRow(ind, indicators, "GGMediaMRSI", &P::ggMediaMRSI, "RSI, media mobile (giorni):");
+    addRow(ind, indicators, "GGBaseROC", &P::ggBaseROC, "ROC, periodo base (giorni):");
+    addRow(ind, indicators, "GGMediaMROC", &P::ggMediaMROC, "ROC, media mobile (giorni):");
+    addRow(ind, indicators, "GGMediaMMACD", &P::ggMediaMMACD, "MACD, media mobile del segnale (giorni):");
+    addRow(ind, indicators, "GGPistaC", &P::ggPistaC, "Pista Ciclica, periodo base (giorni):");
+    addRow(ind, indicators, "GGMediaPistaC", &P::ggMediaPistaC, "Pista Ciclica, media mobile (giorni):");
+    addRow(ind, indicators, "GGBaseStocastico", &P::ggBaseStocastico, "Stocastico, periodo base (giorni):");
+    addRow(ind, indicators, "GGMediaStocastico", &P::ggMediaStocastico, "Stocastico, media mobile (giorni):");
+    addRow(ind, indicators, "GGMediaOBV", &P::ggMediaOBV, "OBV, media mobile (giorni):");
+    addRow(ind, indicators, "GGBaseVolatilita", &P::ggBaseVolatilita, "Volatilità Storica, periodo base (giorni):");
+    addRow(ind, indicators, "GGMediaVolatilita", &P::ggMediaVolatilita, "Volatilità Storica, media mobile (giorni):");
+    addRow(ind, indicators, "GGBaseBollinger", &P::ggBaseBollinger, "Bande di Bollinger, periodo (giorni):");
+    addRow(ind, indicators, "NSTDDEVBollinger", &P::nstddevBollinger, "Bande di Bollinger, n. deviazioni standard:");
+    addRow(ind, indicators, "GGMediaVolume", &P::ggMediaVolume, "Volumi, media mobile (giorni):");
+    addRow(ind, indicators, "GGBaseADX", &P::ggBaseADX, "ADX, periodo base (giorni):");
+    addRow(ind, indicators, "GGMediaADX", &P::ggMediaADX, "ADX, media mobile (giorni):");
+    auto* indModels = new QHBoxLayout;
+    auto* saveInd = makeButton("&Salva i Parametri su Modello", "salvaModelloIndicatori", indicators);
+    auto* loadInd = makeButton("Carica i Parametri da &Modello", "caricaModelloIndicatori", indicators);
+    indModels->addWidget(saveInd);
+    indModels->addWidget(loadInd);
+    ind->addRow(indModels);
+    left->addWidget(indicators);
+    left->addStretch(1);
+
+    // ---- Primary system ----
+    auto* primary = new QGroupBox("Trading Systems Primario:", this);
+    auto* pri = new QVBoxLayout(primary);
+    auto* active = static_cast<QCheckBox*>(addEditor("AttivazioneTSPr", &P::attivazioneTSPr));
+    active->setText("Attiva il Trading System Primario");
+    pri->addWidget(active);
+    m_primaryKind = static_cast<QCheckBox*>(addEditor("TipoTSPr", &P::tipoTSPr));
+    m_primaryKind->setText("Sistema Combinato RSI e ROC  (o in alternativa un Sistema sull'Incrocio di 2 Medie Mobili)");
+    pri->addWidget(m_primaryKind);
+    auto* systems = new QHBoxLayout;
+    m_rsiRoc = new QGroupBox("Sistema su RSI/ROC:", primary);
+    m_rsiRoc->setObjectName("sistemaRSIROC");
+    auto* rr = new QFormLayout(m_rsiRoc);
+    addRow(rr, m_rsiRoc, "TSPrGGBaseRSI", &P::tsPrGGBaseRSI, "RSI, periodo base (giorni):");
+    addRow(rr, m_rsiRoc, "TSPrSogliaRSI", &P::tsPrSogliaRSI, "RSI, soglia:");
+    addRow(rr, m_rsiRoc, "TSPrGGBaseROC", &P::tsPrGGBaseROC, "ROC, periodo base (giorni):");
+    addRow(rr, m_rsiRoc, "TSPrGGMediaMROC", &P::tsPrGGMediaMROC, "ROC, media mobile (giorni):");
+    m_movingAverages = new QGroupBox("Sistema su MM:", primary);
+    m_movingAverages->setObjectName("sistemaMM");
+    auto* mm = new QFormLayout(m_movingAverages);
+    addRow(mm, m_movingAverages, "TSPrGGMediaM1", &P::tsPrGGMediaM1, "Prima Media Mobile (giorni):");
+    addRow(mm, m_movingAverages, "TSPrGGMediaM2", &P::tsPrGGMediaM2, "Seconda Media Mobile (giorni):");
+    systems->addWidget(m_rsiRoc);
+    systems->addWidget(m_movingAverages, 0, Qt::AlignTop);
+    pri->addLayout(systems);
+    auto* lastRunRow = new QHBoxLayout;
+    lastRunRow->addWidget(new QLabel("Data ultima Elaborazione:", primary));
+    m_lastRun = new QLabel(primary);
+    m_lastRun->setObjectName("dataUltimaElaborazione");
+    m_lastRun->setMinimumWidth(90);
+    m_lastRun->setFrameShape(QFrame::StyledPanel);
+    lastRunRow->addWidget(m_lastRun);
+    lastRunRow->addStretch(1);
+    pri->addLayout(lastRunRow);
+    auto* priButtons = new QHBoxLayout;
+    auto* savePri = makeButton("&Salva i Parametri su Modello", "salvaModelloTSPrimario", primary);
+    auto* loadPri = makeButton("Carica i Parametri da &Modello", "caricaModelloTSPrimario", primary);
+    priButtons->addWidget(savePri);
+    priButtons->addWidget(loadPri);
+    pri->addLayout(priButtons);
+    auto* optimiserButtons = new QHBoxLayout;
+    // The optimiser and its results grid are windows of their own, opened from here once they exist.
+    auto* optimise = makeButton("&Elabora con Algoritmo Genetico", "elaboraGenetico", primary);
+    auto* results = makeButton("&Consulta i Dati già Elaborati", "consultaGenetico", primary);
+    optimise->setEnabled(false);
+    results->setEnabled(false);
+    optimiserButtons->addWidget(optimise);
+    optimiserButtons->addWidget(results);
+    pri->addLayout(optimiserButtons);
+    middle->addWidget(primary);
+
+    // ---- Secondary system ----
+    auto* secondary = new QGroupBox("Trading Systems Secondario:", this);
+    auto* sec = new QFormLayout(secondary);
+    auto* secActive = static_cast<QCheckBox*>(addEditor("AttivazioneTSSec", &P::attivazioneTSSec));
+    secActive->setText("Attiva il Trading System Secondario");
+    sec->addRow(secActive);
+    addRow(sec, secondary, "TSSecSogliaPercRSI", &P::tsSecSogliaPercRSI, "Soglia % RSI:");
+    addRow(sec, secondary, "TSSecSogliaPercROC", &P::tsSecSogliaPercROC, "Soglia % ROC:");
+    addRow(sec, secondary, "TSSecSogliaPercMACD", &P::tsSecSogliaPercMACD, "Soglia % MACD:");
+    addRow(sec, secondary, "TSSecSogliaPercPC", &P::tsSecSogliaPercPC, "Soglia % Pista Ciclica:");
+    addRow(sec, secondary, "TSSecSogliaPercStocastico", &P::tsSecSogliaPercStocastico, "Soglia % Stocastico:");
+    addRow(sec, secondary, "TSSecSogliaPercOBV", &P::tsSecSogliaPercOBV, "Soglia % OBV:");
+    addRow(sec, secondary, "TSSecSogliaPercVolatilita", &P::tsSecSogliaPercVolatilita,
+           "Soglia % Volatilità Storica:");
+    addRow(sec, secondary, "TSSecSogliaPercADX", &P::tsSecSogliaPercADX, "Soglia % ADX:");
+    middle->addWidget(secondary);
+    middle->addStretch(1);
+
+    // ---- Alarms ----
+    auto* alarms = new QGroupBox("Gestione degli Allarmi:", this);
+    auto* al = new QVBoxLayout(alarms);
+    auto addAlarm = [&](const char* field, bool P::*member, const QString& text) {
+        auto* c = static_cast<QCheckBox*>(addEditor(field, member));
+        c->setText(text);
+        al->addWidget(c);
+    };
+    addAlarm("AllarmeTSPr", &P::allarmeTSPr, "Segnali del Trading System Primario");
+    addAlarm("AllarmeTSSec", &P::allarmeTSSec, "Segnali del Trading System Secondario");
+    addAlarm("AllarmePerfUp", &P::allarmePerfUp, "Perforazione al rialzo di una Trendline");
+    addAlarm("AllarmePerfDown", &P::allarmePerfDown, "Perforazione al ribasso di una Trendline");
+    addAlarm("AllarmeSL", &P::allarmeSL, "Stop Loss");
+    addAlarm("AllarmeTP", &P::allarmeTP, "Take Profit");
+    auto* levels = makeButton("&Imposta SL e TP", "impostaSLTP", alarms);
+    levels->setEnabled(false);  // the level grid is a window of its own
+    al->addWidget(levels);
+    right->addWidget(alarms);
+
+    // ---- General ----
+    auto* general = new QGroupBox("Parametri Generali del Titolo:", this);
+    auto* gen = new QFormLayout(general);
+    addRow(gen, general, "TSCommissInFisse", &P::tsCommissInFisse, "Commissioni fisse in acquisto:");
+    addRow(gen, general, "TSCommissInPerc", &P::tsCommissInPerc, "Commissioni % in acquisto:");
+    addRow(gen, general, "TSCommissOutFisse", &P::tsCommissOutFisse, "Commissioni fisse in vendita:");
+    addRow(gen, general, "TSCommissOutPerc", &P::tsCommissOutPerc, "Commissioni % in vendita:");
+    m_preferred = new QComboBox(general);
+    m_preferred->setObjectName("PreferenzaTS");
+    m_preferred->addItems(kIndicators);
+    gen->addRow(fieldLabel("Indicatore preferito:", general), m_preferred);
+    m_chartModel = new QComboBox(general);
+    m_chartModel->setObjectName("modelloGrafico");
+    m_chartModel->setMinimumContentsLength(24);
+    gen->addRow(fieldLabel("Modello di Grafico predefinito:", general), m_chartModel);
+    gen->addRow(fieldLabel("Flag per il Trading:", general), addEditor("FlagTrading", &P::flagTrading));
+    m_cumulative = new QCheckBox(general);
+    m_cumulative->setObjectName("equityCumulativa");
+    gen->addRow(fieldLabel("Equity Line Cumulativa:", general), m_cumulative);
+    right->addWidget(general);
+    right->addStretch(1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* update = makeButton("&Aggiorna", "aggiorna", this);
+    auto* close = makeButton("&Chiudi", "chiudi", this);
+    buttons->addWidget(update);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+
+    connect(saveInd, &QPushButton::clicked, this, [this] { saveModel(store::ParameterModel::Indicators); });
+    connect(loadInd, &QPushButton::clicked, this, [this] { loadModel(store::ParameterModel::Indicators); });
+    connect(savePri, &QPushButton::clicked, this, [this] { saveModel(store::ParameterModel::PrimarySystem); });
+    connect(loadPri, &QPushButton::clicked, this, [this] { loadModel(store::ParameterModel::PrimarySystem); });
+    connect(update, &QPushButton::clicked, this, [this] { save(); });
+    connect(close, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+    connect(m_primaryKind, &QCheckBox::toggled, this, [this] { primaryKindChanged(); });
+    connect(m_preferred, &QComboBox::currentIndexChanged, this, [this] { markEdited("PreferenzaTS"); });
+    connect(m_chartModel, &QComboBox::currentIndexChanged, this, [this] { chartModelChosen(); });
+    connect(m_cumulative, &QCheckBox::clicked, this, [this](bool checked) { cumulativeClicked(checked); });
+    connect(static_cast<QCheckBox*>(field("FlagTrading")), &QCheckBox::toggled, this, [this] {
+        if (!m_filling && m_unloadPicker) m_unloadPicker();  // its trading node must be built again
+    });
+
+    auto record = store::ReadSecurityRecord(*m_state.dataDb, m_state.currentSecurityRN);
+    auto dates = record ? store::ReadValueDates(*m_state.dataDb, m_state.currentSecurityRN)
+                        : Result<store::SecurityValueDates>(record.error());
+    if (!dates) {
+        showError(dates.error());
+        setEnabled(false);
+        return;
+    }
+    m_record = *record;
+    m_loaded = true;
+    const bool cumulative = m_current.cumulativeEquity;
+    m_current = store::SecurityParamsFrom(m_record, *dates);
+    m_current.cumulativeEquity = cumulative;
+    fill();
+}
+
+QWidget* ParametersWindow::addEditor(const char* name, Member member) {
+    QWidget* widget = nullptr;
+    const std::string key(name);
+    if (std::holds_alternative<std::int16_t P::*>(member)) {
+        auto* spin = new QSpinBox(this);
+        spin->setRange(0, 32767);
+        spin->setAlignment(Qt::AlignRight);
+        connect(spin, &QSpinBox::valueChanged, this, [this, key] { markEdited(key); });
+        widget = spin;
+    } else if (std::holds_alternative<float P::*>(member)) {
+        auto* spin = new QDoubleSpinBox(this);
+        spin->setDecimals(4);
+        spin->setRange(-999999.0, 999999.0);
+        spin->setAlignment(Qt::AlignRight);
+        connect(spin, &QDoubleSpinBox::valueChanged, this, [this, key] { markEdited(key); });
+        widget = spin;
+    } else {
+        auto* check = new QCheckBox(this);
+        connect(check, &QCheckBox::toggled, this, [this, key] { markEdited(key); });
+        widget = check;
+    }
+    widget->setObjectName(name);
+    m_editors[key] = Editor{member, widget};
+    return widget;
+}
+
+QWidget* ParametersWindow::field(const QString& name) const {
+    const auto it = m_editors.find(name.toStdString());
+    return it == m_editors.end() ? nullptr : it->second.widget;
+}
+
+QPushButton* ParametersWindow::button(const QString& objectName) const {
+    return findChild<QPushButton*>(objectName);
+}
+
+void ParametersWindow::setEditors(const store::SecurityParameters& params, const std::vector<std::string>& only) {
+    for (const auto& [name, editor] : m_editors) {
+        if (!only.empty() && std::find(only.begin(), only.end(), name) == only.end()) continue;
+        std::visit(
+            [&](auto member) {
+                const auto value = params.*member;
+                if constexpr (std::is_same_v<decltype(value), const bool>) {
+                    static_cast<QCheckBox*>(editor.widget)->setChecked(value);
+                } else if constexpr (std::is_same_v<decltype(value), const float>) {
+                    static_cast<QDoubleSpinBox*>(editor.widget)->setValue(static_cast<double>(value));
+                } else {
+                    static_cast<QSpinBox*>(editor.widget)->setValue(value);
+                }
+            },
+            editor.member);
+    }
+}
+
+store::SecurityParameters ParametersWindow::collect() const {
+    store::SecurityParameters params = m_record;
+    for (const auto& [name, editor] : m_editors) {
+        std::visit(
+            [&](auto member) {
+                using T = std::remove_reference_t<decltype(params.*member)>;
+                if constexpr (std::is_same_v<T, bool>) {
+                    params.*member = static_cast<QCheckBox*>(editor.widget)->isChecked();
+                } else if constexpr (std::is_same_v<T, float>) {
+                    params.*member = static_cast<float>(static_cast<QDoubleSpinBox*>(editor.widget)->value());
+                } else {
+                    params.*member = static_cast<std::int16_t>(static_cast<QSpinBox*>(editor.widget)->value());
+                }
+            },
+            editor.member);
+    }
+    params.preferenzaTS = m_preferred->currentText();
+    return params;
+}
+
+void ParametersWindow::fill() {
+    m_filling = true;
+    m_caption->setText(m_record.nome + "  [" + m_record.paniere + "]");
+    setEditors(m_record, {});
+    const int preferred = m_preferred->findText(m_record.preferenzaTS.trimmed(), Qt::MatchFixedString);
+    m_preferred->setCurrentIndex(preferred < 0 ? 0 : preferred);
+
+    m_chartModel->clear();
+    m_chartModel->addItem(QString());
+    m_chartModel->addItems(store::ChartModelNames(m_state.programDir));
+    int model = 0;
+    const QString aux1 = m_record.aux1.left(store::kChartModelLength).trimmed();
+    for (int i = 1; i < m_chartModel->count() && model == 0; ++i) {
+        if (m_chartModel->itemText(i).left(store::kChartModelLength).trimmed().compare(aux1, Qt::CaseInsensitive) == 0)
+            model = i;
+    }
+    m_chartModel->setCurrentIndex(model);
+    m_cumulative->setChecked(m_current.cumulativeEquity);
+    primaryKindChanged();
+    m_edited.clear();
+    m_filling = false;
+}
+
+void ParametersWindow::markEdited(const std::string& field) {
+    if (!m_filling) m_edited.insert(field);
+}
+
+void ParametersWindow::primaryKindChanged() {
+    const bool rsiRoc = m_primaryKind->isChecked();
+    m_rsiRoc->setEnabled(rsiRoc);
+    m_movingAverages->setEnabled(!rsiRoc);
+    showLastRun();
+}
+
+void ParametersWindow::showLastRun() {
+    if (!m_loaded) return;
+    auto last = store::LastOptimiserRun(*m_state.dataDb, m_record.rn, m_primaryKind->isChecked());
+    m_lastRun->setText(last && last->isValid() ? last->toString("dd/MM/yyyy") : QString());
+}
+
+void ParametersWindow::chartModelChosen() {
+    if (m_filling || !m_loaded) return;
+    // Stored at once, as chosen: the analysis windows open with it from now on.
+    store::SecurityRecord edited = m_record;
+    edited.aux1 = app::DbText(m_chartModel->currentText().left(store::kChartModelLength));
+    auto written = store::WriteSecurityFields(*m_state.dataDb, m_record.rn, edited, {"Aux1"});
+    if (!written) {
+        showError(written.error());
+        return;
+    }
+    m_record.aux1 = edited.aux1;
+    m_current.chartModel = edited.aux1.left(store::kChartModelLength);
+}
+
+void ParametersWindow::cumulativeClicked(bool checked) {
+    if (!m_tipper.check(kEquityTipLevel, kEquityTip, this)) {
+        m_cumulative->setChecked(!checked);  // the command was dropped: the switch stays as it was
+        return;
+    }
+    m_current.cumulativeEquity = checked;
+}
+
+bool ParametersWindow::save() {
+    if (!m_loaded) return false;
+    store::SecurityRecord edited = m_record;
+    static_cast<store::SecurityParameters&>(edited) = collect();
+    auto written = store::WriteSecurityFields(*m_state.dataDb, m_record.rn, edited, m_edited);
+    if (!written) {
+        showError(written.error());
+        return false;
+    }
+    // Read back: the row as stored, with whatever another window saved meanwhile.
+    auto record = store::ReadSecurityRecord(*m_state.dataDb, m_record.rn);
+    if (!record) {
+        showError(record.error());
+        return false;
+    }
+    auto dates = store::ReadValueDates(*m_state.dataDb, m_record.rn);
+    m_record = *record;
+    const bool cumulative = m_current.cumulativeEquity;
+    m_current = store::SecurityParamsFrom(m_record, dates ? *dates : store::SecurityValueDates{});
+    m_current.cumulativeEquity = cumulative;
+    fill();
+    Q_EMIT saved(m_current);
+    return true;
+}
+
+void ParametersWindow::saveModel(store::ParameterModel kind) {
+    const ModelTexts texts = modelTexts(kind);
+    QString path = m_dialogs.save(this, texts.saveTitle, store::modelsFolder(m_state.programDir), texts.filter);
+    if (path.isEmpty()) return;
+    const QString extension = store::parameterModelExtension(kind);
+    if (QFileInfo(path).suffix().compare(extension, Qt::CaseInsensitive) != 0) path += "." + extension;
+    auto saved = store::SaveParameterModel(path, kind, collect());
+    if (!saved) showError(saved.error());
+}
+
+void ParametersWindow::loadModel(store::ParameterModel kind) {
+    const ModelTexts texts = modelTexts(kind);
+    const QString path = m_dialogs.open(this, texts.loadTitle, store::modelsFolder(m_state.programDir), texts.filter);
+    if (path.isEmpty()) return;
+    store::SecurityParameters params = collect();
+    auto loaded = store::LoadParameterModel(path, kind, params);
+    if (!loaded) {
+        showError(loaded.error());
+        return;
+    }
+    setEditors(params, loaded->filled);  // the editors mark what they take as edited
+    if (!loaded->warnings.empty()) {
+        QString text = "Alcuni valori del Modello non sono stati caricati:";
+        for (const std::string& w : loaded->warnings) text += "\n" + QString::fromStdString(w);
+        m_prompter.message(this, Prompter::Icon::Warning, m_state.appTitle, text);
+    }
+}
+
+void ParametersWindow::done(int result) {
+    if (!m_closing) {
+        m_closing = true;
+        save();  // a failure has been shown; the window closes all the same
+    }
+    QDialog::done(result);
+}
+
+void ParametersWindow::showError(const Error& error) {
+    m_prompter.message(this, Prompter::Icon::Critical, m_state.appTitle, QString::fromStdString(error.message));
+}
+
+}  // namespace kalviren::gui

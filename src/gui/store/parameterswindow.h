@@ -1,0 +1,120 @@
+#pragma once
+// "Impostazione Parametri del Titolo ...": the analysis parameters of the current security
+// (AppState::currentSecurityRN) in five groups, the parameter models of the indicators and of the
+// primary system, the preferred indicator, the default chart model and the program-wide cumulative
+// equity switch. It writes back only the fields the user edited (so the archive window open on the
+// same security keeps its work), and after every save copies the row into the current-security
+// record it was given, which the caller owns and which outlives the window.
+
+#include "app/appstate.h"
+#include "store/parametermodels.h"
+#include "store/securityparams.h"
+#include "widgets/prompter.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <variant>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+namespace kalviren::gui {
+
+class CommandTipper;
+
+class ParametersWindow : public QDialog {
+    Q_OBJECT
+public:
+    // The file dialogs of the model buttons: title, starting folder, filter in, chosen path out ("" when
+    // cancelled). The program's are Qt's; tests put in their own.
+    using FileDialog = std::function<QString(QWidget* parent, const QString& title, const QString& folder,
+                                             const QString& filter)>;
+    struct FileDialogs {
+        FileDialog save;
+        FileDialog open;
+    };
+
+    // Reads the security `state.currentSecurityRN` into the window and into `current` (keeping its
+    // cumulative-equity switch). `unloadPicker` discards the picker's lists when the trading flag changes.
+    ParametersWindow(app::AppState& state, store::SecurityParams& current, Prompter& prompter, CommandTipper& tipper,
+                     std::function<void()> unloadPicker, QWidget* parent = nullptr);
+
+    // False when the security could not be read (the reason was shown): the window has nothing to edit.
+    bool isLoaded() const { return m_loaded; }
+    const store::SecurityParams& params() const { return m_current; }
+    void setFileDialogs(FileDialogs dialogs) { m_dialogs = std::move(dialogs); }
+
+    // "&Aggiorna": writes the edited fields and copies the row into the current-security record.
+    bool save();
+
+    // The editor of a parameter, by its Titoli field name (a QSpinBox, QDoubleSpinBox or QCheckBox).
+    QWidget* field(const QString& name) const;
+    QComboBox* preferredIndicator() const { return m_preferred; }
+    QComboBox* chartModel() const { return m_chartModel; }
+    QCheckBox* cumulativeEquity() const { return m_cumulative; }
+    QGroupBox* rsiRocGroup() const { return m_rsiRoc; }
+    QGroupBox* movingAverageGroup() const { return m_movingAverages; }
+    QLabel* captionLabel() const { return m_caption; }
+    QLabel* lastRunLabel() const { return m_lastRun; }
+    QPushButton* button(const QString& objectName) const;
+
+Q_SIGNALS:
+    // After every save: the record as now stored.
+    void saved(const store::SecurityParams& params);
+
+public Q_SLOTS:
+    void done(int result) override;  // every way of closing saves first
+
+private:
+    using Member = std::variant<std::int16_t store::SecurityParameters::*, float store::SecurityParameters::*,
+                                bool store::SecurityParameters::*>;
+    struct Editor {
+        Member member;
+        QWidget* widget;
+    };
+
+    QWidget* addEditor(const char* field, Member member);
+    void fill();
+    store::SecurityParameters collect() const;
+    void setEditors(const store::SecurityParameters& params, const std::vector<std::string>& only);
+    void markEdited(const std::string& field);
+    void showLastRun();
+    void primaryKindChanged();
+    void chartModelChosen();
+    void cumulativeClicked(bool checked);
+    void saveModel(store::ParameterModel kind);
+    void loadModel(store::ParameterModel kind);
+    void showError(const Error& error);
+
+    app::AppState& m_state;
+    store::SecurityParams& m_current;
+    Prompter& m_prompter;
+    CommandTipper& m_tipper;
+    std::function<void()> m_unloadPicker;
+    FileDialogs m_dialogs;
+
+    bool m_loaded = false;
+    bool m_filling = false;
+    bool m_closing = false;
+    store::SecurityRecord m_record;  // the row as last read
+    std::set<std::string> m_edited;
+    std::map<std::string, Editor> m_editors;
+
+    QLabel* m_caption = nullptr;
+    QComboBox* m_preferred = nullptr;
+    QComboBox* m_chartModel = nullptr;
+    QCheckBox* m_primaryKind = nullptr;
+    QCheckBox* m_cumulative = nullptr;
+    QGroupBox* m_rsiRoc = nullptr;
+    QGroupBox* m_movingAverages = nullptr;
+    QLabel* m_lastRun = nullptr;
+};
+
+}  // namespace kalviren::gui

@@ -7,6 +7,7 @@
 #include "app/pagelists.h"
 #include "app/systemsettings.h"
 #include "store/database.h"
+#include "store/securityparams.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -70,6 +71,9 @@ struct AppState {
     // picker's description of it: Paniere + "    " + Nome + "    (" + Tipo + ")".
     std::int32_t currentSecurityRN = 0;
     QString pickedDescription;
+    // The parameters of the current security, as LoadSecurityParams and the parameters window
+    // leave them; every window that works on one security reads them from here.
+    store::SecurityParams securityParams;
 
     // How many windows that show or edit the data database are open; the maintenance commands
     // refuse to run while any is (ChildWindowOpen).

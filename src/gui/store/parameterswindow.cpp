@@ -143,10 +143,16 @@ ParametersWindow::ParametersWindow(app::AppState& state, store::SecurityParams& 
     auto* active = static_cast<QCheckBox*>(addEditor("AttivazioneTSPr", &P::attivazioneTSPr));
     active->setText("Attiva il Trading System Primario");
     pri->addWidget(active);
+    // The caption stands above its check box and wraps, so that the column stays narrow.
+    auto* kindCaption =
+        new QLabel("Sistema Combinato RSI e ROC  (o in alternativa un Sistema sull'Incrocio di 2 Medie Mobili)", primary);
+    kindCaption->setObjectName("didascaliaTipoTSPr");
+    kindCaption->setWordWrap(true);
+    pri->addWidget(kindCaption);
     m_primaryKind = static_cast<QCheckBox*>(addEditor("TipoTSPr", &P::tipoTSPr));
-    m_primaryKind->setText("Sistema Combinato RSI e ROC  (o in alternativa un Sistema sull'Incrocio di 2 Medie Mobili)");
+    m_primaryKind->setText("Sistema Combinato RSI e ROC");
     pri->addWidget(m_primaryKind);
-    auto* systems = new QHBoxLayout;
+    auto* systems = new QVBoxLayout;
     m_rsiRoc = new QGroupBox("Sistema su RSI/ROC:", primary);
     m_rsiRoc->setObjectName("sistemaRSIROC");
     auto* rr = new QFormLayout(m_rsiRoc);
@@ -160,7 +166,7 @@ ParametersWindow::ParametersWindow(app::AppState& state, store::SecurityParams& 
     addRow(mm, m_movingAverages, "TSPrGGMediaM1", &P::tsPrGGMediaM1, "Prima Media Mobile (giorni):");
     addRow(mm, m_movingAverages, "TSPrGGMediaM2", &P::tsPrGGMediaM2, "Seconda Media Mobile (giorni):");
     systems->addWidget(m_rsiRoc);
-    systems->addWidget(m_movingAverages, 0, Qt::AlignTop);
+    systems->addWidget(m_movingAverages);
     pri->addLayout(systems);
     auto* lastRunRow = new QHBoxLayout;
     lastRunRow->addWidget(new QLabel("Data ultima Elaborazione:", primary));

@@ -612,7 +612,7 @@ void SecuritiesCommands::openArchive() {
         }
         return;
     }
-    auto* window = new SecuritiesWindow(m_main, m_state, m_params, m_prompter, m_openUrl);
+    auto* window = new SecuritiesWindow(m_main, m_state, m_state.securityParams, m_prompter, m_openUrl);
     if (m_gridHook) window->setGridHook(m_gridHook);
     m_window = window;
     m_main.addChildWindow(window);

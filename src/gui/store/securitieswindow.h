@@ -152,9 +152,6 @@ public:
     void setGridHook(SecuritiesWindow::GridHook hook);
     void setUrlOpener(UrlOpener opener) { m_openUrl = std::move(opener); }
 
-    // The current-security record the parameters window keeps up to date, here until the
-    // application state holds it.
-    store::SecurityParams& securityParams() { return m_params; }
 
 private:
     MainWindow& m_main;
@@ -162,7 +159,6 @@ private:
     Prompter& m_prompter;
     UrlOpener m_openUrl;
     SecuritiesWindow::GridHook m_gridHook;
-    store::SecurityParams m_params;
     QPointer<SecuritiesWindow> m_window;
 };
 

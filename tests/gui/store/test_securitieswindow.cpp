@@ -588,10 +588,10 @@ TEST_F(ParametersTest, EveryParameterRoundTripsThroughTheWindow) {
             EXPECT_EQ(store::parameterText(stored, f), t) << f;
         }
     }
-    EXPECT_TRUE(static_cast<const store::SecurityParameters&>(commands->securityParams()) ==
+    EXPECT_TRUE(static_cast<const store::SecurityParameters&>(state.securityParams) ==
                 static_cast<const store::SecurityParameters&>(expected))
         << "the current-security record has the saved parameters";
-    EXPECT_EQ(commands->securityParams().name, "Eni");
+    EXPECT_EQ(state.securityParams.name, "Eni");
 
     // Opened again, the window shows what is stored.
     p->button("chiudi")->click();
@@ -621,7 +621,7 @@ TEST_F(ParametersTest, SavesOnlyItsEditsAndShowsWhatOthersStored) {
     EXPECT_EQ(r.ggBaseROC, 33);
     EXPECT_EQ(r.nome, "ENI");
     EXPECT_EQ(static_cast<QSpinBox*>(p->field("GGBaseROC"))->value(), 33);
-    EXPECT_EQ(commands->securityParams().ggBaseROC, 33);
+    EXPECT_EQ(state.securityParams.ggBaseROC, 33);
 
     // "&Chiudi" saves too.
     static_cast<QSpinBox*>(p->field("GGMediaOBV"))->setValue(44);
@@ -640,7 +640,7 @@ TEST_F(ParametersTest, PrimarySystemKindSwitchesItsGroupsAndLastRun) {
     run(0, QDate(2007, 1, 3));
     auto* p = openParameters();
     auto* kind = static_cast<QCheckBox*>(p->field("TipoTSPr"));
-    EXPECT_EQ(kind->text(),
+    EXPECT_EQ(p->findChild<QLabel*>("didascaliaTipoTSPr")->text(),
               "Sistema Combinato RSI e ROC  (o in alternativa un Sistema sull'Incrocio di 2 Medie Mobili)");
     ASSERT_TRUE(kind->isChecked()) << "a new security starts on the RSI and ROC system";
     EXPECT_TRUE(p->rsiRocGroup()->isEnabled());
@@ -671,7 +671,7 @@ TEST_F(ParametersTest, ChartModelListStoresTheChosenModelAtOnce) {
 
     list->setCurrentIndex(3);
     EXPECT_EQ(record(rn).aux1, "Una Analisi dal nome davvero l") << "its first 30 characters, stored at once";
-    EXPECT_EQ(commands->securityParams().chartModel, "Una Analisi dal nome davvero l");
+    EXPECT_EQ(state.securityParams.chartModel, "Una Analisi dal nome davvero l");
     list->setCurrentIndex(0);
     EXPECT_EQ(record(rn).aux1, " ");
 
@@ -743,10 +743,10 @@ TEST_F(ParametersTest, CumulativeEquityStaysInMemoryAndTradingFlagUnloadsThePick
     p->cumulativeEquity()->click();
     EXPECT_EQ(shownTips.size(), 1);
     EXPECT_FALSE(p->cumulativeEquity()->isChecked()) << "the tip was cancelled: the switch stays off";
-    EXPECT_FALSE(commands->securityParams().cumulativeEquity);
+    EXPECT_FALSE(state.securityParams.cumulativeEquity);
     tipAnswer = true;
     p->cumulativeEquity()->click();
-    EXPECT_TRUE(commands->securityParams().cumulativeEquity);
+    EXPECT_TRUE(state.securityParams.cumulativeEquity);
     state.introFlags = {0, 0, 0, 0};
 
     loadPicker();
@@ -758,6 +758,6 @@ TEST_F(ParametersTest, CumulativeEquityStaysInMemoryAndTradingFlagUnloadsThePick
     // Program-wide: the switch outlives the window and a new load of the security.
     p = openParameters();
     EXPECT_TRUE(p->cumulativeEquity()->isChecked());
-    EXPECT_TRUE(commands->securityParams().cumulativeEquity);
-    EXPECT_TRUE(commands->securityParams().flagTrading);
+    EXPECT_TRUE(state.securityParams.cumulativeEquity);
+    EXPECT_TRUE(state.securityParams.flagTrading);
 }

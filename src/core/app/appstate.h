@@ -80,6 +80,10 @@ struct AppState {
     int dataWindowsOpen = 0;
     bool ChildWindowOpen() const { return dataWindowsOpen > 0; }
 
+    // Set while a batch job (an import, a download, a recomputation) runs: no other one starts,
+    // the main window's timer included.
+    bool batchJobRunning = false;
+
     ConfigSettings config;
     UpdateSettings updateSettings;
     MetaStockOptions metaStockOptions;

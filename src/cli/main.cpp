@@ -1,7 +1,9 @@
 // kalviren-cli: the batch front end over the same core as the desktop program, for scripts, cron
 // and checks. Messages in Italian; exit 0 on success, 1 on a handled error with one line on stderr.
 
+#include "importmetastock.h"
 #include "indicators.h"
+#include "values.h"
 
 #include "app/appstate.h"
 #include "app/programdir.h"
@@ -37,8 +39,10 @@ const char kUsage[] =
     "Uso: kalviren-cli COMANDO [OPZIONI]\n"
     "\n"
     "Comandi:\n"
-    "  info     mostra la cartella del programma, gli archivi e il numero di righe di ogni tabella\n"
-    "  indicators  calcola indicatori e trading system sulle barre di un file CSV\n"
+    "  info              mostra la cartella del programma, gli archivi e il numero di righe di ogni tabella\n"
+    "  indicators        calcola indicatori e trading system sulle barre di un file CSV\n"
+    "  import-metastock  aggiorna l'Archivio da una Base Dati Metastock (cartella e sottocartelle)\n"
+    "  values            stampa i Valori giornalieri di un Titolo come CSV\n"
     "\n"
     "Opzioni comuni:\n"
     "  --home CARTELLA   cartella del programma (altrimenti KALVIREN_HOME o ~/.local/share/Kalviren)\n"
@@ -132,5 +136,7 @@ int main(int argc, char** argv) {
     const QString command = args.takeFirst();
     if (command == "info") return runInfo(args);
     if (command == "indicators") return kalviren::cli::runIndicators(args);
+    if (command == "import-metastock") return kalviren::cli::runImportMetastock(args);
+    if (command == "values") return kalviren::cli::runValues(args);
     return fail("comando sconosciuto: " + command + " (kalviren-cli --help elenca i comandi)");
 }

@@ -6,6 +6,10 @@
 #include "app/passworddialog.h"
 #include "app/preferencesdialog.h"
 #include "app/startup.h"
+#include "acquisition/metastockcommands.h"
+#include "alarms/levelcommands.h"
+#include "store/valuecommands.h"
+#include "store/valueswindow.h"
 #include "store/maintenancecommands.h"
 #include "store/parameterswindow.h"
 #include "store/securitiesgrid.h"
@@ -263,6 +267,9 @@ void MainWindow::registerDataWindows() {
         });
         addChildWindow(grid);
     });
+    registerLevelCommands(*this, m_state, m_prompter);
+    registerValueCommands(*this, m_state, m_prompter);
+    registerMetaStockCommands(*this, m_state, m_prompter);
 }
 
 void MainWindow::setUrlOpener(UrlOpener opener) {

@@ -1,5 +1,7 @@
 #include "store/parameterswindow.h"
 
+#include "alarms/securitylevelsdialog.h"
+
 #include "app/commandtip.h"
 #include "app/texthelpers.h"
 #include "store/parametermodels.h"
@@ -227,7 +229,8 @@ ParametersWindow::ParametersWindow(app::AppState& state, store::SecurityParams& 
     addAlarm("AllarmeSL", &P::allarmeSL, "Stop Loss");
     addAlarm("AllarmeTP", &P::allarmeTP, "Take Profit");
     auto* levels = makeButton("&Imposta SL e TP", "impostaSLTP", alarms);
-    levels->setEnabled(false);  // the level grid is a window of its own
+    connect(levels, &QPushButton::clicked, this,
+            [this] { openSecurityLevels(m_tipper, m_state, m_prompter, m_record.rn, this); });
     al->addWidget(levels);
     right->addWidget(alarms);
 

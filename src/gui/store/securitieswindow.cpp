@@ -1,5 +1,7 @@
 #include "store/securitieswindow.h"
 
+#include "acquisition/metastockcommands.h"
+
 #include "app/commandtip.h"
 #include "app/mainwindow.h"
 #include "app/texthelpers.h"
@@ -183,8 +185,6 @@ SecuritiesWindow::SecuritiesWindow(MainWindow& main, app::AppState& state, store
 
     auto* assign1 = makeButton("Assegna Ticker", "assegnaTicker1", this);
     auto* assign3 = makeButton("Assegna Ticker", "assegnaTicker3", this);
-    // The assignment from a MetaStock folder comes with the MetaStock reader.
-    assign1->setEnabled(false);
     for (const TextField& t : kTickerFields) {
         addText(t.field, t.label, t.maxLength);
         if (std::string_view(t.field) == "Ticker1") fields->addWidget(assign1, row - 1, 2);
@@ -270,6 +270,7 @@ SecuritiesWindow::SecuritiesWindow(MainWindow& main, app::AppState& state, store
     connect(parameters, &QPushButton::clicked, this, &SecuritiesWindow::onParameters);
     connect(yahoo, &QPushButton::clicked, this, &SecuritiesWindow::onYahoo);
     connect(assign3, &QPushButton::clicked, this, &SecuritiesWindow::onAssignTicker3);
+    connect(assign1, &QPushButton::clicked, this, &SecuritiesWindow::onAssignTicker1);
     connect(close, &QPushButton::clicked, this, [this] {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
             sub->close();
@@ -549,6 +550,13 @@ void SecuritiesWindow::onYahoo() {
         m_prompter.message(this, Prompter::Icon::Warning, m_state.appTitle,
                            "Impossibile aprire la pagina " + url.toString() + " .");
     }
+}
+
+void SecuritiesWindow::onAssignTicker1() {
+    if (!m_newRow && m_index < 0) return;
+    if (!m_main.tipper().check(3, "04.01.03.00", this)) return;
+    // The symbol of a security chosen in a MetaStock folder.
+    if (auto symbol = AssignMetaStockTicker(this, m_state, m_prompter)) m_fields.at("Ticker1")->setText(*symbol);
 }
 
 void SecuritiesWindow::onAssignTicker3() {

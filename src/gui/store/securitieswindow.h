@@ -104,6 +104,7 @@ private:
     void onFind();
     void onGrid();
     void onYahoo();
+    void onAssignTicker1();
     void onAssignTicker3();
     void onParameters();
     void moveBy(int which);

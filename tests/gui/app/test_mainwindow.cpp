@@ -124,9 +124,9 @@ TEST_F(MainWindowTest, MenusFollowTheMapAndUnbuiltCommandsAreDisabled) {
                               "documentazione", "manuale", "informazioni", "barraStrumenti", "archivioTitoli",
                               "apriDatabase", "compattaDatabase", "eliminaPaniere"})
         EXPECT_TRUE(window->action(built)->isEnabled()) << built;
-    for (const char* later : {"editValori", "graficoAT", "wizard", "apriPortafoglio", "scansione"})
+    for (const char* later : {"datiStorici", "graficoAT", "wizard", "apriPortafoglio", "scansione"})
         EXPECT_FALSE(window->action(later)->isEnabled()) << later;
-    EXPECT_FALSE(window->runCommand("editValori")) << "a disabled command never runs";
+    EXPECT_FALSE(window->runCommand("graficoAT")) << "a disabled command never runs";
 
     auto* exitButton = window->toolBar()->findChild<QToolButton*>("bt_uscita");
     ASSERT_NE(exitButton, nullptr);

@@ -176,7 +176,7 @@ TEST_F(ArchiveTest, OpensOnceAsAChildWindowWithItsFieldsAndLists) {
         for (QPushButton* b : w->findChildren<QPushButton*>()) found = found || b->text() == caption;
         EXPECT_TRUE(found) << caption;
     }
-    EXPECT_FALSE(w->button("assegnaTicker1")->isEnabled()) << "the MetaStock assignment comes later";
+    EXPECT_TRUE(w->button("assegnaTicker1")->isEnabled());
     EXPECT_TRUE(w->button("assegnaTicker3")->isEnabled());
     EXPECT_FALSE(w->button("noteTrading")->isEnabled());
     EXPECT_FALSE(w->button("inGriglia")->isEnabled()) << "no grid view hooked yet";
@@ -547,7 +547,7 @@ TEST_F(ParametersTest, EveryParameterRoundTripsThroughTheWindow) {
         for (QGroupBox* g : p->findChildren<QGroupBox*>()) found = found || g->title() == group;
         EXPECT_TRUE(found) << group;
     }
-    for (const char* later : {"impostaSLTP", "elaboraGenetico", "consultaGenetico"})
+    for (const char* later : {"elaboraGenetico", "consultaGenetico"})
         EXPECT_FALSE(p->button(later)->isEnabled()) << later;
     EXPECT_EQ(p->preferredIndicator()->count(), 8);
     EXPECT_EQ(p->preferredIndicator()->itemText(6), "Volatilità Storica");

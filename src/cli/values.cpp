@@ -1,0 +1,156 @@
+#include "values.h"
+
+#include "app/appstate.h"
+#include "app/dates.h"
+#include "app/programdir.h"
+#include "app/startup.h"
+#include "store/valueseries.h"
+
+#include <QDate>
+#include <QDir>
+
+#include <charconv>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+namespace kalviren::cli {
+
+namespace {
+
+const char kUsage[] =
+    "Uso: kalviren-cli values NOME [--paniere PANIERE] [--from GG/MM/AAAA] [--to GG/MM/AAAA] [--home CARTELLA]\n"
+    "\n"
+    "Stampa i Valori giornalieri del Titolo di nome NOME (maiuscole e minuscole indifferenti) come CSV:\n"
+    "  Data,Apertura,Massimo,Minimo,Chiusura,Volume,Differenza\n"
+    "una riga per giorno dalla data più vecchia, date gg/mm/aaaa, decimali col punto.\n"
+    "\n"
+    "  --paniere PANIERE   sceglie tra più Titoli con lo stesso nome\n"
+    "  --from DATA         dal giorno DATA compreso\n"
+    "  --to DATA           fino al giorno DATA compreso\n"
+    "  --home CARTELLA     cartella del programma (altrimenti KALVIREN_HOME o ~/.local/share/Kalviren)\n";
+
+int fail(const QString& text) {
+    const QByteArray bytes = ("kalviren-cli: " + text).toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
+    std::fputc('\n', stderr);
+    return 1;
+}
+
+// A float with "." and no exponent, in the fewest digits that read back to the same float.
+void appendNumber(std::string& out, float value) {
+    if (value == 0.0f) value = 0.0f;  // no "-0"
+    char buffer[64];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    out.append(buffer, ec == std::errc() ? end : buffer);
+}
+
+std::optional<QDate> readDate(const QString& text) {
+    const QDate d = QDate::fromString(text.trimmed(), QStringLiteral("d/M/yyyy"));
+    if (!d.isValid()) return std::nullopt;
+    return d;
+}
+
+struct Options {
+    QString name;
+    QString paniere;
+    QString home;
+    QDate from;
+    QDate to;
+    bool help = false;
+};
+
+Result<Options> parse(const QStringList& args) {
+    Options o;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        const auto next = [&](const char* option) -> Result<QString> {
+            if (i + 1 >= args.size()) return makeError(std::string("manca il valore dopo ") + option);
+            return args[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--home" || a == "--paniere") {
+            auto v = next(a == "--home" ? "--home" : "--paniere");
+            if (!v) return v.error();
+            (a == "--home" ? o.home : o.paniere) = *v;
+        } else if (a == "--from" || a == "--to") {
+            const std::string option = a.toStdString();
+            auto v = next(option.c_str());
+            if (!v) return v.error();
+            const std::optional<QDate> d = readDate(*v);
+            if (!d) return makeError("data non valida per " + option + ": \"" + v->toStdString() + "\" (attesa gg/mm/aaaa)");
+            (a == "--from" ? o.from : o.to) = *d;
+        } else if (a.startsWith("--")) {
+            return makeError("opzione sconosciuta: " + a.toStdString());
+        } else if (o.name.isEmpty()) {
+            o.name = a;
+        } else {
+            return makeError("un solo NOME di Titolo, trovato anche \"" + a.toStdString() + "\"");
+        }
+    }
+    if (!o.help && o.name.trimmed().isEmpty()) return makeError("manca il NOME del Titolo (kalviren-cli values --help)");
+    if (o.from.isValid() && o.to.isValid() && o.to < o.from)
+        return makeError("la data di --to precede quella di --from");
+    return o;
+}
+
+QString programDirFrom(const QString& home) {
+    if (home.isEmpty()) return app::defaultProgramDir();
+    const QString dir = QDir::cleanPath(QDir(home).absolutePath());
+    return dir.endsWith('/') ? dir : dir + '/';
+}
+
+}  // namespace
+
+int runValues(const QStringList& args) {
+    const Result<Options> parsed = parse(args);
+    if (!parsed) return fail(QString::fromStdString(parsed.error().message));
+    const Options& o = *parsed;
+    if (o.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    app::AppState state;
+    auto started = app::StartupCore(state, {programDirFrom(o.home), QString(), QDate::currentDate()});
+    if (!started) return fail(QString::fromStdString(started.error().message));
+
+    auto named = store::SecuritiesNamed(*state.dataDb, o.name);
+    if (!named) return fail(QString::fromStdString(named.error().message));
+    std::vector<store::SecurityListEntry> matches;
+    for (const store::SecurityListEntry& e : *named)
+        if (o.paniere.isEmpty() || e.paniere.trimmed().compare(o.paniere.trimmed(), Qt::CaseInsensitive) == 0)
+            matches.push_back(e);
+    const QString quotedName = "\"" + o.name.trimmed() + "\"";
+    if (matches.empty()) {
+        if (!o.paniere.isEmpty() && !named->empty())
+            return fail("nessun Titolo di nome " + quotedName + " nel Paniere \"" + o.paniere.trimmed() + "\"");
+        return fail("nessun Titolo di nome " + quotedName + " nell'Archivio");
+    }
+    if (matches.size() > 1) {
+        QStringList groups;
+        for (const store::SecurityListEntry& e : matches) groups << e.paniere.trimmed() + " (" + e.tipo.trimmed() + ")";
+        return fail("più Titoli si chiamano " + quotedName + ", nei Panieri: " + groups.join("; ") +
+                    "; sceglierne uno con --paniere");
+    }
+
+    const std::int32_t rn = matches.front().rn;
+    const QDate from = o.from.isValid() ? o.from : app::zeroDate().addDays(-700000);
+    const QDate to = o.to.isValid() ? o.to : QDate(9999, 12, 31);
+    auto rows = store::ReadSecurityValues(*state.dataDb, rn, from, to);
+    if (!rows) return fail(QString::fromStdString(rows.error().message));
+
+    std::string out = "Data,Apertura,Massimo,Minimo,Chiusura,Volume,Differenza\n";
+    for (const store::ValueRow& r : *rows) {
+        out += app::fromDaySerial(r.data).toString(QStringLiteral("dd/MM/yyyy")).toStdString();
+        for (const float v : {r.apertura, r.massimo, r.minimo, r.chiusura, r.volume, r.differenza}) {
+            out += ',';
+            appendNumber(out, v);
+        }
+        out += '\n';
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return 0;
+}
+
+}  // namespace kalviren::cli

@@ -1,0 +1,114 @@
+#include "alarms/levelcommands.h"
+
+#include "alarms/alllevelswindow.h"
+#include "alarms/levels.h"
+#include "app/mainwindow.h"
+#include "widgets/archivegrid.h"
+#include "widgets/busyframe.h"
+#include "widgets/confirm.h"
+
+#include <QDateTime>
+
+namespace kalviren::gui {
+
+namespace {
+
+// Set for the length of one batch job, so that no other starts meanwhile.
+class BatchJobFlag {
+public:
+    explicit BatchJobFlag(app::AppState& state) : m_state(state) { m_state.batchJobRunning = true; }
+    ~BatchJobFlag() { m_state.batchJobRunning = false; }
+    BatchJobFlag(const BatchJobFlag&) = delete;
+    BatchJobFlag& operator=(const BatchJobFlag&) = delete;
+
+private:
+    app::AppState& m_state;
+};
+
+}  // namespace
+
+LevelCommands::LevelCommands(MainWindow& main, app::AppState& state, Prompter& prompter)
+    : QObject(&main), m_main(main), m_state(state), m_prompter(prompter) {
+    main.setCommandHandler("testSLTP", [this] { TestLevels(); });
+    main.setCommandHandler("reimpostaSLTP", [this] { ResetLevels(); });
+    main.setCommandHandler("grigliaSLTP", [this] { OpenAllLevels(); });
+    main.setCommandHandler("cancellaSLTP", [this] { DeleteAllLevels(); });
+}
+
+QString LevelCommands::firedText(int count) {
+    if (count == 0) return "Nessun Allarme Stop Loss o Take Profit scattato.";
+    if (count == 1) return "1 Allarme Stop Loss o Take Profit scattato !";
+    return QString("%1 Allarmi Stop Loss o Take Profit scattati !").arg(count);
+}
+
+bool LevelCommands::refusedWhileBusy() {
+    if (!m_state.dataDb) return true;
+    if (!m_state.batchJobRunning) return false;
+    m_prompter.message(&m_main, Prompter::Icon::Warning, app::appTitle(),
+                       "Elaborazione in corso: attendere la fine prima di avviarne un'altra ...");
+    return true;
+}
+
+void LevelCommands::showFailure(const Error& error) {
+    m_prompter.message(&m_main, Prompter::Icon::Critical, app::appTitle(), QString::fromStdString(error.message));
+}
+
+void LevelCommands::refreshLevelWindows() {
+    for (AllLevelsWindow* w : m_main.findChildren<AllLevelsWindow*>()) w->grid()->reload();
+}
+
+void LevelCommands::TestLevels() {
+    if (refusedWhileBusy()) return;
+    Result<alarms::LevelTestSummary> run = alarms::LevelTestSummary{};
+    {
+        BatchJobFlag job(m_state);
+        BusyScope busy(m_main.busy(), "Test degli Stop Loss e Take Profit ...");
+        run = alarms::TestLevels(*m_state.dataDb, QDateTime::currentDateTime(), m_notifier,
+                                 m_main.busy().progressCallback());
+    }
+    if (!run) {
+        showFailure(run.error());
+        return;
+    }
+    m_main.setStatusText(firedText(run->fired));
+    if (run->fired > 0) refreshLevelWindows();
+}
+
+void LevelCommands::ResetLevels() {
+    if (refusedWhileBusy()) return;
+    Result<alarms::LevelResetSummary> reset = alarms::LevelResetSummary{};
+    {
+        BatchJobFlag job(m_state);
+        BusyScope busy(m_main.busy(), "Reimposta gli Stop Loss e Take Profit ...");
+        reset = alarms::ResetLevels(*m_state.dataDb, m_main.busy().progressCallback());
+    }
+    if (!reset) {
+        showFailure(reset.error());
+        return;
+    }
+    if (reset->changed > 0) refreshLevelWindows();
+}
+
+AllLevelsWindow* LevelCommands::OpenAllLevels() {
+    if (!m_state.dataDb) return nullptr;
+    auto* window = new AllLevelsWindow(m_main, m_state, m_prompter);
+    m_main.addChildWindow(window);
+    return window;
+}
+
+void LevelCommands::DeleteAllLevels() {
+    if (refusedWhileBusy()) return;
+    if (!ConfirmNo(m_prompter, &m_main, "Vuoi cancellare tutti gli Stop Loss e Take Profit impostati ?")) return;
+    const Result<int> deleted = alarms::DeleteAllLevels(*m_state.dataDb);
+    if (!deleted) {
+        showFailure(deleted.error());
+        return;
+    }
+    refreshLevelWindows();
+}
+
+LevelCommands& registerLevelCommands(MainWindow& main, app::AppState& state, Prompter& prompter) {
+    return *new LevelCommands(main, state, prompter);
+}
+
+}  // namespace kalviren::gui

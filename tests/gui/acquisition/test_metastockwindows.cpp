@@ -1,0 +1,284 @@
+// The MetaStock windows and commands on a main window over a temporary program folder: the options
+// window and Preferenze, the days check, the folder choice that a cancel leaves alone, the
+// selection window with its assign mode, and the update command with its closing report.
+
+#include "acquisition/metastockcommands.h"
+#include "acquisition/metastockwindows.h"
+#include "app/mainwindow.h"
+#include "app/startup.h"
+#include "app/systemsettings.h"
+#include "core/acquisition/metastockwriter.h"
+#include "gui/scriptedprompter.h"
+#include "store/securities.h"
+#include "support/testsupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace kalviren;
+using kalviren::test::ScriptedPrompter;
+using kalviren::test::TempFolder;
+using Icon = gui::Prompter::Icon;
+
+namespace {
+
+class MetaStockWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, tmp.path() + "settings");
+        auto r = app::StartupCore(state, {tmp.path() + "home/", QString(), QDate::currentDate()});
+        ASSERT_TRUE(r.ok()) << r.error().message;
+        state.introFlags = {0, 0, 0, 0};  // no command tips
+        window = std::make_unique<gui::MainWindow>(state, regional, prompter);
+        window->load();
+        window->busy().setPauseLength(std::chrono::milliseconds(0));
+        commands = &gui::registerMetaStockCommands(*window, state, prompter);
+        commands->setFolderPicker([this](QWidget*, const QString& start) {
+            pickerStarts << start;
+            return pickedFolder;
+        });
+    }
+
+    app::MetaStockOptions storedOptions() {
+        auto s = app::LoadSystemSettings(*state.systemDb);
+        EXPECT_TRUE(s.ok());
+        return s->metaStock;
+    }
+
+    std::int64_t count(const std::string& sql) {
+        store::Statement st(*state.dataDb, sql);
+        EXPECT_TRUE(st.step());
+        return st.getInt64(0);
+    }
+
+    TempFolder tmp;
+    app::AppState state;
+    app::RegionalSwap regional;
+    ScriptedPrompter prompter;
+    std::unique_ptr<gui::MainWindow> window;
+    gui::MetaStockCommands* commands = nullptr;
+    std::optional<QString> pickedFolder;
+    QStringList pickerStarts;
+};
+
+}  // namespace
+
+TEST_F(MetaStockWindowsTest, OptionsWindowSavesOnOkAndChangesNothingOnCancel) {
+    app::MetaStockOptions before = storedOptions();
+    before.dirMs = "/dati/ms";
+    before.flagImportAll = 0;
+    before.numPeriodiAgg = "5";
+    ASSERT_TRUE(app::SaveMetaStockOptions(*state.systemDb, before).ok());
+    state.metaStockDir.clear();
+
+    {
+        gui::MetaStockOptionsWindow w(state, prompter, [](QWidget*, const QString&) { return std::nullopt; });
+        EXPECT_TRUE(state.ChildWindowOpen());
+        EXPECT_EQ(w.folderBox()->text(), "/dati/ms");  // read from Preferenze on opening
+        EXPECT_TRUE(w.recentChoice()->isChecked());
+        EXPECT_TRUE(w.recentFrame()->isEnabled());
+        EXPECT_EQ(w.daysList()->currentText(), "5");
+        EXPECT_EQ(w.daysList()->count(), 9);
+        w.importAllChoice()->setChecked(true);
+        EXPECT_FALSE(w.recentFrame()->isEnabled());
+        w.folderBox()->setText("/altrove");
+        w.cancelButton()->click();
+        EXPECT_EQ(w.result(), QDialog::Rejected);
+    }
+    EXPECT_FALSE(state.ChildWindowOpen());
+    EXPECT_EQ(storedOptions().dirMs, "/dati/ms");
+    EXPECT_EQ(storedOptions().flagImportAll, 0);
+    EXPECT_TRUE(state.metaStockDir.isEmpty());
+
+    gui::MetaStockOptionsWindow w(state, prompter, [](QWidget*, const QString&) { return std::nullopt; });
+    w.importAllChoice()->setChecked(true);
+    w.createCheck()->setChecked(true);
+    w.showBeforeUpdate()->setChecked(true);
+    w.daysList()->setEditText("20");
+    w.folderBox()->setText("/nuova");
+    w.okButton()->click();
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    const app::MetaStockOptions after = storedOptions();
+    EXPECT_EQ(after.dirMs, "/nuova");
+    EXPECT_EQ(after.flagImportAll, -1);
+    EXPECT_EQ(after.flagCreaNuovi, 1);
+    EXPECT_EQ(after.flagWindowMS, 1);
+    EXPECT_EQ(after.numPeriodiAgg, "20");
+    EXPECT_EQ(state.metaStockDir, "/nuova");
+    EXPECT_EQ(state.lastFolder, "/nuova");
+    EXPECT_EQ(state.metaStockOptions.flagImportAll, -1);
+}
+
+TEST_F(MetaStockWindowsTest, DaysListAcceptsWholeNumbersFromOne) {
+    gui::MetaStockOptionsWindow w(state, prompter, [](QWidget*, const QString&) { return std::nullopt; });
+    struct Case {
+        const char* text;
+        bool kept;
+    };
+    const Case cases[] = {{"1", true}, {"50", true}, {"0", false}, {"tre", false}, {"", false}, {"0.4", false}};
+    for (const Case& c : cases) {
+        prompter.shown.clear();
+        w.daysList()->setEditText(c.text);
+        EXPECT_EQ(w.checkDays(), c.kept) << c.text;
+        EXPECT_EQ(w.daysList()->currentText(), c.kept ? QString(c.text) : QString("2")) << c.text;
+        ASSERT_EQ(prompter.shown.size(), c.kept ? 0u : 1u) << c.text;
+        if (!c.kept) {
+            EXPECT_EQ(prompter.shown[0].icon, Icon::Critical);
+            EXPECT_EQ(prompter.shown[0].text,
+                      "E' necessario digitare un numero intero di periodi maggiore di 1, reinserire ...");
+        }
+    }
+    // "&Ok" with a bad text stays open and saves nothing.
+    w.daysList()->setEditText("0");
+    w.okButton()->click();
+    EXPECT_NE(w.result(), QDialog::Accepted);
+}
+
+TEST_F(MetaStockWindowsTest, BrowseKeepsTheFolderWhenTheChoiceIsCancelled) {
+    std::optional<QString> answer;
+    gui::MetaStockOptionsWindow w(state, prompter, [&](QWidget*, const QString&) { return answer; });
+    w.folderBox()->setText("/prima");
+    w.browseButton()->click();  // cancelled
+    EXPECT_EQ(w.folderBox()->text(), "/prima");
+    answer = "/scelta";
+    w.browseButton()->click();
+    EXPECT_EQ(w.folderBox()->text(), "/scelta");
+}
+
+TEST_F(MetaStockWindowsTest, SelectionWindowAndItsAssignMode) {
+    const std::vector<acquisition::MasterEntry> entries = {
+        {1, "e", 7, QString("Zeta").leftJustified(16), "", {}, {}, "D", 0, QString("ZZ").leftJustified(14), ""},
+        {2, "e", 7, QString::fromLatin1("Al\x01" "fa").leftJustified(16), "", {}, {}, "D", 0,
+         QString("AA").leftJustified(14), ""},
+    };
+    gui::MetaStockSelectionWindow w(entries, false);
+    EXPECT_EQ(w.windowTitle(), "Selezione dei Titoli da importare dal formato Metastock ...");
+    ASSERT_EQ(w.list()->count(), 2);
+    EXPECT_EQ(w.list()->item(0)->text(), QString("Al fa").leftJustified(16) + "\t" + QString("AA").leftJustified(14));
+    w.selectAllButton()->click();
+    EXPECT_EQ(w.selectedLines().size(), 2);
+    w.deselectAllButton()->click();
+    EXPECT_TRUE(w.selectedLines().isEmpty());
+
+    gui::MetaStockSelectionWindow assign(entries, true);
+    EXPECT_EQ(assign.windowTitle(), "Selezione Titolo per l'assegnazione del Ticker ...");
+    EXPECT_EQ(assign.importButton()->text(), "Seleziona");
+    EXPECT_FALSE(assign.selectAllButton()->isEnabled());
+    EXPECT_FALSE(assign.deselectAllButton()->isEnabled());
+    EXPECT_FALSE(assign.note()->isEnabled());
+}
+
+TEST_F(MetaStockWindowsTest, AssignTickerGivesTheTrimmedSymbol) {
+    const QString folder = tmp.path() + "ms";
+    test::writeMetaStockFolder(folder, {{1, "Enel", "ENEL.MI", 7, 'D', test::dailyBars(2)}});
+    gui::SecuritySelector pickFirst = [](QWidget*, const std::vector<acquisition::MasterEntry>& entries,
+                                         bool assignMode) -> std::optional<QStringList> {
+        EXPECT_TRUE(assignMode);
+        return QStringList{acquisition::PrintableText(entries[0].name) + "\t" + entries[0].symbol};
+    };
+    auto picker = [&](QWidget*, const QString&) -> std::optional<QString> { return pickedFolder; };
+    pickedFolder = folder;
+    EXPECT_EQ(gui::AssignMetaStockTicker(nullptr, state, prompter, picker, pickFirst).value_or("-"), "ENEL.MI");
+    EXPECT_EQ(state.lastFolder, folder);
+    pickedFolder.reset();  // the folder window cancelled
+    EXPECT_FALSE(gui::AssignMetaStockTicker(nullptr, state, prompter, picker, pickFirst));
+    pickedFolder = tmp.path();  // no Master there
+    EXPECT_FALSE(gui::AssignMetaStockTicker(nullptr, state, prompter, picker, pickFirst));
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(MetaStockWindowsTest, UpdateCommandImportsTheTreeAndReportsWhatItDid) {
+    const QString root = tmp.path() + "base";
+    test::writeMetaStockFolder(root, {{1, "Uno", "UNO", 7, 'D', test::dailyBars(3)}});
+    test::writeMetaStockFolder(root + "/Sotto", {{1, "Due", "DUE", 6, 'D', test::dailyBars(4)},
+                                                 {2, "Rotto", "ROTTO", 6, 'D', test::dailyBars(4)}});
+    const QByteArray f2 = test::readAll(root + "/Sotto/F2.DAT");
+    test::writeAll(root + "/Sotto/F2.DAT", f2.left(24 * 3));  // two whole bars of four
+    state.metaStockDir = root;
+    state.metaStockOptions.flagWindowMS = 0;
+    state.metaStockOptions.flagImportAll = -1;
+    state.metaStockOptions.flagCreaNuovi = -1;
+    int hookCalls = 0;
+    commands->setAfterImport([&](const acquisition::ImportSummary& s) {
+        ++hookCalls;
+        EXPECT_EQ(s.rowsWritten, 3 + 4 + 2);
+    });
+
+    ASSERT_TRUE(window->runCommand("aggiornaMetastock"));
+    EXPECT_EQ(hookCalls, 1);
+    EXPECT_FALSE(state.batchJobRunning);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Valori"), 9);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Titoli WHERE Paniere = 'Sotto'"), 2);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].icon, Icon::Warning);
+    EXPECT_TRUE(prompter.shown[0].text.startsWith("Fine Aggiornamento con la Base Dati Metastock ..."));
+    EXPECT_TRUE(prompter.shown[0].text.contains("Righe scritte: 9"));
+    EXPECT_TRUE(prompter.shown[0].text.contains("F2.DAT, record 3")) << prompter.shown[0].text.toStdString();
+}
+
+TEST_F(MetaStockWindowsTest, UpdateStopsWhenTheOptionsAreCancelledOrAnotherJobRuns) {
+    const QString root = tmp.path() + "base";
+    test::writeMetaStockFolder(root, {{1, "Uno", "UNO", 7, 'D', test::dailyBars(3)}});
+    state.metaStockDir = root;
+    state.metaStockOptions.flagCreaNuovi = -1;
+    state.metaStockOptions.flagWindowMS = 1;
+    int optionsShown = 0;
+    commands->setOptionsRunner([&] {
+        ++optionsShown;
+        return false;
+    });
+    ASSERT_TRUE(window->runCommand("aggiornaMetastock"));
+    EXPECT_EQ(optionsShown, 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Titoli"), 0);
+
+    state.metaStockOptions.flagWindowMS = 0;
+    state.batchJobRunning = true;
+    ASSERT_TRUE(window->runCommand("aggiornaMetastock"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Titoli"), 0);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_TRUE(prompter.shown[0].text.contains("Un'altra elaborazione"));
+    state.batchJobRunning = false;
+}
+
+TEST_F(MetaStockWindowsTest, FolderWindowStartsAtTheGivenFolder) {
+    QDir().mkpath(tmp.path() + "ms/Borsa");
+    const QString start = QDir::cleanPath(tmp.path() + "ms/Borsa");
+    gui::MetaStockFolderWindow w(start);
+    EXPECT_EQ(w.windowTitle(), "Selezione della Cartella Principale Dati Metastock ...");
+    EXPECT_EQ(w.folder(), start);
+    EXPECT_GT(w.driveList()->count(), 0);
+    w.setFolder(QDir::cleanPath(tmp.path() + "ms"));
+    EXPECT_EQ(w.folder(), QDir::cleanPath(tmp.path() + "ms"));
+}
+
+TEST_F(MetaStockWindowsTest, ImportSelectorPassesTheChosenNamesToTheFolderImport) {
+    const QString folder = tmp.path() + "ms";
+    test::writeMetaStockFolder(folder, {{1, "Scelto", "SC", 7, 'D', test::dailyBars(3)},
+                                        {2, "Lasciato", "LA", 7, 'D', test::dailyBars(3)}});
+    gui::SecuritySelector pick = [](QWidget*, const std::vector<acquisition::MasterEntry>& entries,
+                                    bool assignMode) -> std::optional<QStringList> {
+        EXPECT_FALSE(assignMode);
+        gui::MetaStockSelectionWindow w(entries, assignMode);
+        w.list()->item(1)->setSelected(true);  // sorted: "Lasciato", "Scelto"
+        return w.selectedLines();
+    };
+    acquisition::ImportCallbacks cb;
+    cb.select = gui::importSelector(nullptr, pick);
+    acquisition::FolderImportOptions o;
+    o.create = true;
+    auto r = acquisition::ImportMetaStockFolder(*state.dataDb, folder, o, cb);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Titoli"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Titoli WHERE Ticker1 = 'SC'"), 1);
+}

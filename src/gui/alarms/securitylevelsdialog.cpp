@@ -1,5 +1,7 @@
 #include "alarms/securitylevelsdialog.h"
 
+#include "widgets/columnwidth.h"
+
 #include "app/mainwindow.h"
 
 #include <QHBoxLayout>
@@ -259,9 +261,8 @@ void SecurityLevelsDialog::applyLayout() {
         const int c = static_cast<int>(i);
         m_view->setColumnHidden(c, columns[i].hidden || columns[i].widthTwips == 0);
         if (m_view->isColumnHidden(c)) continue;
-        const int pixels = static_cast<int>(columns[i].widthTwips / perPixel + 0.5);
-        m_view->setColumnWidth(c, pixels);
-        width += pixels;
+        applyColumnWidth(m_view, c, static_cast<int>(columns[i].widthTwips), perPixel);
+        width += m_view->columnWidth(c);
     }
     m_view->setFixedSize(width, 12 * m_view->verticalHeader()->defaultSectionSize());
 }

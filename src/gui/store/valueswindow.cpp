@@ -1,5 +1,7 @@
 #include "store/valueswindow.h"
 
+#include "widgets/columnwidth.h"
+
 #include "app/dates.h"
 #include "app/mainwindow.h"
 #include "app/texthelpers.h"
@@ -320,8 +322,12 @@ ValuesWindow::ValuesWindow(MainWindow& main, app::AppState& state, Prompter& pro
     header->viewport()->installEventFilter(this);
     m_table->installEventFilter(this);
     for (int c = 0; c < ValuesModel::ColumnCount; ++c)
-        m_table->setColumnWidth(c, qRound(ValuesModel::widthTwips(c) / twipsPerPixel()));
+        applyColumnWidth(m_table, c, ValuesModel::widthTwips(c), twipsPerPixel());
     m_table->setColumnHidden(ValuesModel::RNTitolo, true);
+    int tableWidth = m_table->verticalHeader()->sizeHint().width() + 2 * m_table->frameWidth() + 40;
+    for (int c = 0; c < ValuesModel::ColumnCount; ++c)
+        if (!m_table->isColumnHidden(c)) tableWidth += m_table->columnWidth(c);
+    m_table->setMinimumWidth(tableWidth);
     grid->addWidget(m_table, 1);
     auto* hint = new QLabel(kSortHint, lower);
     hint->setObjectName("notaOrdinamento");

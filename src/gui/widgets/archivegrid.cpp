@@ -1,5 +1,7 @@
 #include "widgets/archivegrid.h"
 
+#include "widgets/columnwidth.h"
+
 #include "app/appstate.h"
 #include "widgets/recordfilter.h"
 
@@ -250,7 +252,7 @@ void ArchiveGrid::applyLayout() {
         const store::GridColumn& c = m_query.columns[i];
         const int column = static_cast<int>(i);
         m_table->setColumnHidden(column, c.hidden);
-        if (c.widthTwips > 0) m_table->setColumnWidth(column, qRound(c.widthTwips / twipsPerPixel));
+        if (c.widthTwips > 0) applyColumnWidth(m_table, column, c.widthTwips, twipsPerPixel);
     }
 }
 

@@ -27,18 +27,6 @@ QHash<QString, QString> filesByLowerName(const QString& folder) {
     return files;
 }
 
-// Clears the shared busy flag when the job ends, however it ends.
-class BatchJobGuard {
-public:
-    explicit BatchJobGuard(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~BatchJobGuard() { m_flag = false; }
-    BatchJobGuard(const BatchJobGuard&) = delete;
-    BatchJobGuard& operator=(const BatchJobGuard&) = delete;
-
-private:
-    bool& m_flag;
-};
-
 // The statements of one folder's import, prepared once and used for every entry.
 struct FolderStatements {
     FolderStatements(store::Database& db, int tickerField)
@@ -240,7 +228,7 @@ Result<ImportSummary> UpdateFromMetaStock(app::AppState& state, const UpdateOpti
     if (!QFileInfo(root).isDir())
         return makeError("La Cartella Principale della Base Dati Metastock " + native(root) + " non esiste", native(root));
 
-    BatchJobGuard busy(state.batchJobRunning);
+    app::BatchJobFlag busy(state);
     // Counting pass, then the import pass: the root first, each folder before those below it.
     QStringList folders = MetaStockSubfolders(root);
     const double step = 96.0 / static_cast<double>(folders.size() + 1);

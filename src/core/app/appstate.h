@@ -103,4 +103,16 @@ struct AppState {
     QString dataDbDisplayName() const;
 };
 
+// Holds AppState::batchJobRunning for as long as a batch job runs, however the job ends.
+class BatchJobFlag {
+public:
+    explicit BatchJobFlag(AppState& state) : m_state(state) { m_state.batchJobRunning = true; }
+    ~BatchJobFlag() { m_state.batchJobRunning = false; }
+    BatchJobFlag(const BatchJobFlag&) = delete;
+    BatchJobFlag& operator=(const BatchJobFlag&) = delete;
+
+private:
+    AppState& m_state;
+};
+
 }  // namespace kalviren::app

@@ -11,22 +11,6 @@
 
 namespace kalviren::gui {
 
-namespace {
-
-// Set for the length of one batch job, so that no other starts meanwhile.
-class BatchJobFlag {
-public:
-    explicit BatchJobFlag(app::AppState& state) : m_state(state) { m_state.batchJobRunning = true; }
-    ~BatchJobFlag() { m_state.batchJobRunning = false; }
-    BatchJobFlag(const BatchJobFlag&) = delete;
-    BatchJobFlag& operator=(const BatchJobFlag&) = delete;
-
-private:
-    app::AppState& m_state;
-};
-
-}  // namespace
-
 LevelCommands::LevelCommands(MainWindow& main, app::AppState& state, Prompter& prompter)
     : QObject(&main), m_main(main), m_state(state), m_prompter(prompter) {
     main.setCommandHandler("testSLTP", [this] { TestLevels(); });
@@ -61,7 +45,7 @@ void LevelCommands::TestLevels() {
     if (refusedWhileBusy()) return;
     Result<alarms::LevelTestSummary> run = alarms::LevelTestSummary{};
     {
-        BatchJobFlag job(m_state);
+        app::BatchJobFlag job(m_state);
         BusyScope busy(m_main.busy(), "Test degli Stop Loss e Take Profit ...");
         run = alarms::TestLevels(*m_state.dataDb, QDateTime::currentDateTime(), m_notifier,
                                  m_main.busy().progressCallback());
@@ -78,7 +62,7 @@ void LevelCommands::ResetLevels() {
     if (refusedWhileBusy()) return;
     Result<alarms::LevelResetSummary> reset = alarms::LevelResetSummary{};
     {
-        BatchJobFlag job(m_state);
+        app::BatchJobFlag job(m_state);
         BusyScope busy(m_main.busy(), "Reimposta gli Stop Loss e Take Profit ...");
         reset = alarms::ResetLevels(*m_state.dataDb, m_main.busy().progressCallback());
     }

@@ -9,6 +9,7 @@
 #include "store/securities.h"
 #include "store/securitypicker.h"
 #include "store/tickerdialog.h"
+#include "widgets/recordnavigator.h"
 #include "widgets/confirm.h"
 
 #include <QCloseEvent>
@@ -220,27 +221,7 @@ SecuritiesWindow::SecuritiesWindow(MainWindow& main, app::AppState& state, store
     left->addStretch(1);
 
     // The record navigator.
-    auto* navigator = new QFrame(this);
-    navigator->setFrameShape(QFrame::StyledPanel);
-    auto* nav = new QHBoxLayout(navigator);
-    nav->setContentsMargins(2, 2, 2, 2);
-    const QStyle::StandardPixmap pictures[4] = {QStyle::SP_MediaSkipBackward, QStyle::SP_MediaSeekBackward,
-                                                QStyle::SP_MediaSeekForward, QStyle::SP_MediaSkipForward};
-    const char* tips[4] = {"Primo Titolo", "Titolo precedente", "Titolo successivo", "Ultimo Titolo"};
-    const char* names[4] = {"primo", "precedente", "successivo", "ultimo"};
-    m_counter = new QLabel(navigator);
-    m_counter->setObjectName("contatore");
-    m_counter->setAlignment(Qt::AlignCenter);
-    for (int i = 0; i < 4; ++i) {
-        m_nav[i] = new QToolButton(navigator);
-        m_nav[i]->setObjectName(names[i]);
-        m_nav[i]->setIcon(style()->standardIcon(pictures[i]));
-        m_nav[i]->setToolTip(tips[i]);
-        m_nav[i]->setAutoRaise(true);
-        connect(m_nav[i], &QToolButton::clicked, this, [this, i] { moveBy(i); });
-        if (i == 2) nav->addWidget(m_counter, 1);
-        nav->addWidget(m_nav[i]);
-    }
+    QFrame* navigator = buildRecordNavigator(this, m_nav, m_counter, [this](int which) { moveBy(which); });
     left->addWidget(navigator);
 
     auto* right = new QVBoxLayout;

@@ -25,18 +25,6 @@ namespace {
 
 QString dateText(QDate d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
 
-// batchJobRunning for as long as the job runs, also when it leaves early.
-class BatchJobFlag {
-public:
-    explicit BatchJobFlag(app::AppState& state) : m_state(state) { m_state.batchJobRunning = true; }
-    ~BatchJobFlag() { m_state.batchJobRunning = false; }
-    BatchJobFlag(const BatchJobFlag&) = delete;
-    BatchJobFlag& operator=(const BatchJobFlag&) = delete;
-
-private:
-    app::AppState& m_state;
-};
-
 }  // namespace
 
 // ---- TransformDialog --------------------------------------------------------------------------------
@@ -211,7 +199,7 @@ void ValueCommands::recomputeChanges() {
     if (!ConfirmYes(m_prompter, &m_main, QString::fromUtf8(kRecomputeQuestion))) return;
     Result<int> done = 0;
     {
-        BatchJobFlag running(m_state);
+        app::BatchJobFlag running(m_state);
         BusyScope busy(m_main.busy(), "Ricalcolo di tutte le Differenze Percentuali ...");
         done = store::RecomputeChanges(*m_state.dataDb, m_main.busy().progressCallback());
     }

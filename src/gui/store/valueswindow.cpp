@@ -1,5 +1,6 @@
 #include "store/valueswindow.h"
 
+#include "widgets/recordnavigator.h"
 #include "widgets/columnwidth.h"
 
 #include "app/dates.h"
@@ -269,27 +270,7 @@ ValuesWindow::ValuesWindow(MainWindow& main, app::AppState& state, Prompter& pro
     m_find->setAutoDefault(false);
     fields->addWidget(m_find, 0, 2);
 
-    auto* navigator = new QFrame(upper);
-    navigator->setFrameShape(QFrame::StyledPanel);
-    auto* nav = new QHBoxLayout(navigator);
-    nav->setContentsMargins(2, 2, 2, 2);
-    const QStyle::StandardPixmap pictures[4] = {QStyle::SP_MediaSkipBackward, QStyle::SP_MediaSeekBackward,
-                                                QStyle::SP_MediaSeekForward, QStyle::SP_MediaSkipForward};
-    const char* tips[4] = {"Primo Titolo", "Titolo precedente", "Titolo successivo", "Ultimo Titolo"};
-    const char* names[4] = {"primo", "precedente", "successivo", "ultimo"};
-    m_counter = new QLabel(navigator);
-    m_counter->setObjectName("contatore");
-    m_counter->setAlignment(Qt::AlignCenter);
-    for (int i = 0; i < 4; ++i) {
-        m_nav[i] = new QToolButton(navigator);
-        m_nav[i]->setObjectName(names[i]);
-        m_nav[i]->setIcon(style()->standardIcon(pictures[i]));
-        m_nav[i]->setToolTip(tips[i]);
-        m_nav[i]->setAutoRaise(true);
-        connect(m_nav[i], &QToolButton::clicked, this, [this, i] { moveBy(i); });
-        if (i == 2) nav->addWidget(m_counter, 1);
-        nav->addWidget(m_nav[i]);
-    }
+    QFrame* navigator = buildRecordNavigator(upper, m_nav, m_counter, [this](int which) { moveBy(which); });
     fields->addWidget(navigator, 3, 0, 1, 3);
     layout->addWidget(upper);
 

@@ -8,6 +8,8 @@
 #include "app/startup.h"
 #include "acquisition/metastockcommands.h"
 #include "alarms/levelcommands.h"
+#include "portfolio/operationcommands.h"
+#include "portfolio/portfoliocommands.h"
 #include "store/valuecommands.h"
 #include "store/valueswindow.h"
 #include "store/maintenancecommands.h"
@@ -267,6 +269,8 @@ void MainWindow::registerDataWindows() {
         });
         addChildWindow(grid);
     });
+    registerPortfolioCommands(*this, m_state, m_prompter);
+    registerOperationCommands(*this, m_state, m_prompter);
     registerLevelCommands(*this, m_state, m_prompter);
     registerValueCommands(*this, m_state, m_prompter);
     registerMetaStockCommands(*this, m_state, m_prompter);

@@ -124,7 +124,7 @@ TEST_F(MainWindowTest, MenusFollowTheMapAndUnbuiltCommandsAreDisabled) {
                               "documentazione", "manuale", "informazioni", "barraStrumenti", "archivioTitoli",
                               "apriDatabase", "compattaDatabase", "eliminaPaniere"})
         EXPECT_TRUE(window->action(built)->isEnabled()) << built;
-    for (const char* later : {"datiStorici", "graficoAT", "wizard", "apriPortafoglio", "scansione"})
+    for (const char* later : {"datiStorici", "graficoAT", "wizard", "sistemaEsperto", "scansione"})
         EXPECT_FALSE(window->action(later)->isEnabled()) << later;
     EXPECT_FALSE(window->runCommand("graficoAT")) << "a disabled command never runs";
 

@@ -1,0 +1,105 @@
+#include "portfolio/portfoliolistwindow.h"
+
+#include "app/mainwindow.h"
+#include "portfolio/portfolios.h"
+#include "store/gridquery.h"
+#include "store/securitypicker.h"
+#include "widgets/archivegrid.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <limits>
+
+namespace kalviren::gui {
+
+namespace {
+
+struct ColumnLayout {
+    const char* table;
+    const char* field;
+    const char* caption;
+    int twips;
+    bool hidden;
+    bool locked;
+};
+// Grid column order; the row handlers read RN (the list row) by its index.
+constexpr ColumnLayout kLayout[] = {
+    {"TitoliPortafoglio", "NP", "NP", 600, false, false},
+    {"Titoli", "Paniere", "Paniere", 2400, false, true},
+    {"Titoli", "Nome", "Nome Titolo", 4000, false, true},
+    {"Titoli", "Tipo", "Tipo Titolo", 1200, false, true},
+    {"TitoliPortafoglio", "RNPortafoglio", "", 0, true, true},
+    {"TitoliPortafoglio", "RNTitolo", "", 0, true, true},
+    {"TitoliPortafoglio", "RN", "", 0, true, true},
+};
+constexpr int kNpColumn = 0;
+constexpr int kRowRnColumn = 6;
+
+store::GridQuery listQuery(std::int32_t portfolioRN) {
+    std::vector<store::GridColumn> columns;
+    for (const ColumnLayout& c : kLayout) {
+        store::GridColumn column = store::schemaColumn(c.table, c.field);
+        column.caption = QString::fromUtf8(c.caption);
+        column.widthTwips = c.twips;
+        column.hidden = c.hidden;
+        column.locked = c.locked;
+        columns.push_back(column);
+    }
+    return store::makeGridQuery(
+        "SELECT TitoliPortafoglio.NP, Titoli.Paniere, Titoli.Nome, Titoli.Tipo, TitoliPortafoglio.RNPortafoglio, "
+        "TitoliPortafoglio.RNTitolo, TitoliPortafoglio.RN FROM Titoli INNER JOIN TitoliPortafoglio ON Titoli.RN = "
+        "TitoliPortafoglio.RNTitolo WHERE TitoliPortafoglio.RNPortafoglio = ?1 ORDER BY TitoliPortafoglio.NP",
+        std::move(columns), {QVariant(portfolioRN)});
+}
+
+std::int32_t rowRN(const std::vector<QVariant>& row) {
+    return static_cast<std::int32_t>(row.at(kRowRnColumn).toLongLong());
+}
+
+}  // namespace
+
+PortfolioListWindow::PortfolioListWindow(MainWindow& main, app::AppState& state, Prompter& prompter, QWidget* parent)
+    : QWidget(parent), m_main(main), m_state(state), m_prompter(prompter), m_portfolioRN(state.currentPortfolio.rn) {
+    setObjectName("frmListaTitoliPortafoglio");
+    setWindowTitle("Modifica della Lista dei Titoli del Portafoglio ...");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    m_grid = new ArchiveGrid(state, prompter, listQuery(m_portfolioRN), this);
+    layout->addWidget(m_grid);
+    resize(760, 420);
+
+    m_add = new QPushButton("Aggiungi &Titolo/i", this);
+    m_add->setObjectName("aggiungiTitoli");
+    m_grid->addButton(m_add);
+    connect(m_add, &QPushButton::clicked, this, &PortfolioListWindow::onAdd);
+
+    m_grid->setDeleteHandler([&state](const std::vector<QVariant>& row) -> Result<void> {
+        return portfolio::removePortfolioSecurity(*state.dataDb, rowRN(row));
+    });
+    m_grid->setEditHandler(
+        [&state](const std::vector<QVariant>& row, int column, const QVariant& value) -> Result<void> {
+            if (column != kNpColumn) return makeError("Questa colonna non si modifica.");
+            bool ok = false;
+            const qlonglong np = value.toLongLong(&ok);
+            if (!ok || np < std::numeric_limits<std::int32_t>::min() || np > std::numeric_limits<std::int32_t>::max()) return makeError("Numero d'ordine non valido.");
+            return portfolio::setPortfolioSecurityNp(*state.dataDb, rowRN(row), static_cast<std::int32_t>(np));
+        });
+
+    // Mode 19 writes the rows itself, then calls back here so that the list is read again.
+    main.picker().registerTarget(kPickAddToPortfolio, [this](const PickedSecurity&) { m_grid->reload(); }, this);
+}
+
+void PortfolioListWindow::onAdd() {
+    if (m_portfolioRN == 0 || m_portfolioRN != m_state.currentPortfolio.rn) return;
+    const bool single = m_prompter.question(this, m_state.appTitle,
+                                            "Aggiungere un singolo Titolo alla Lista del Portafoglio Corrente ?   "
+                                            "Premere No per inserire un intero Paniere di Titoli ...",
+                                            true);
+    PortfolioAddition addition;
+    addition.wholeGroup = !single;
+    addition.rowCount = m_grid->model()->rowCount();
+    m_main.picker().showFor(kPickAddToPortfolio, addition);
+}
+
+}  // namespace kalviren::gui

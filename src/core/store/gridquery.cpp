@@ -29,7 +29,11 @@ bool isNumber(T type) {
 
 // An identifier of our own lists, in brackets: unlike a double-quoted name, a bracketed one that
 // names no column is an error and never falls back to being a text literal.
-std::string quoted(const QString& name) { return "[" + name.toStdString() + "]"; }
+std::string quoted(const QString& name) {
+    std::string text("[");
+    text.append(name.toStdString()).append("]");
+    return text;
+}
 
 bool plainName(const QString& name) { return !name.isEmpty() && !name.contains(u'[') && !name.contains(u']'); }
 
@@ -167,22 +171,23 @@ Result<std::string> compileFilter(const GridQuery& query, const FilterCondition&
         const GridColumn& col = query.columns[static_cast<std::size_t>(c)];
         const QString value = row.value.trimmed();
         const bool like = row.op == FilterOperator::Like;
-        const std::string placeholder = "?" + std::to_string(values.size() + 1);
+        std::string placeholder("?");
+        placeholder += std::to_string(values.size() + 1);
 
         if (i > 0) sql += row.connector == FilterConnector::Or ? " OR " : " AND ";
 
         if (isText(col.type)) {
             if (value.isEmpty()) {
                 // Empty texts are stored as a single blank (or were never written): all count as "".
-                sql += "TRIM(IFNULL(" + quoted(col.name) + ", ''))";
+                sql.append("TRIM(IFNULL(").append(quoted(col.name)).append(", ''))");
             } else {
                 sql += quoted(col.name);
             }
             if (like) {
-                sql += " LIKE " + placeholder + " ESCAPE '\\'";
+                sql.append(" LIKE ").append(placeholder).append(" ESCAPE '\\'");
                 values.emplace_back(likePattern(value));
             } else {
-                sql += " " + sqlOperator(row.op) + " " + placeholder + " COLLATE NOCASE";
+                sql.append(" ").append(sqlOperator(row.op)).append(" ").append(placeholder).append(" COLLATE NOCASE");
                 values.emplace_back(value);
             }
             continue;

@@ -128,7 +128,7 @@ std::optional<FieldPtr> recordField(R& r, std::string_view name) {
 }
 
 // Whether the accessor type fits the schema's type of the field.
-bool fits(const FieldPtr& field, FieldType type) {
+[[maybe_unused]] bool fits(const FieldPtr& field, FieldType type) {
     switch (type) {
     case FieldType::AutoKey: return std::holds_alternative<std::int32_t*>(field);
     case FieldType::Text: return std::holds_alternative<QString*>(field);
@@ -201,7 +201,11 @@ void bindField(Statement& st, int index, const FieldPtr& field) {
         field);
 }
 
-std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+std::string quoted(std::string_view name) {
+    std::string text("\"");
+    text.append(name).append("\"");
+    return text;
+}
 
 std::string selectRecordSql() {
     std::string sql = "SELECT ";

@@ -218,7 +218,7 @@ std::string columnSql(const FieldDef& f) {
 
 // SQLite names its indexes per database, not per table: two tables' "krn" would clash, so the
 // second and later tables carrying a name get the table as a suffix in the file while the
-// program keeps using the design's name through indexFileName().
+// program keeps using the name "krn" through indexFileName().
 std::string indexFileName(const IndexDef& idx) {
     if (idx.name == "krn" && idx.table != "Titoli") return std::string(idx.name) + "_" + std::string(idx.table);
     return std::string(idx.name);

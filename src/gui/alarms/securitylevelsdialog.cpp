@@ -197,19 +197,8 @@ SecurityLevelsDialog::SecurityLevelsDialog(app::AppState& state, Prompter& promp
 
     m_view = new QTableView(this);
     m_view->setModel(m_model);
-    m_view->setSelectionBehavior(QAbstractItemView::SelectItems);
-    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                            QAbstractItemView::AnyKeyPressed);
-    m_view->setWordWrap(false);
-    m_view->verticalHeader()->setFixedWidth(18);
-    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
+    setUpGridView(m_view);
     QHeaderView* header = m_view->horizontalHeader();
-    header->setSectionsClickable(true);
-    header->setSortIndicatorShown(true);
-    header->setSortIndicator(-1, Qt::AscendingOrder);
-    disconnect(header, &QHeaderView::sectionPressed, m_view, nullptr);
-    disconnect(header, &QHeaderView::sectionEntered, m_view, nullptr);
     connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
         const bool descending = m_shiftAtPress;
         m_shiftAtPress = false;

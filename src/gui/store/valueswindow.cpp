@@ -282,19 +282,8 @@ ValuesWindow::ValuesWindow(MainWindow& main, app::AppState& state, Prompter& pro
     m_table = new QTableView(lower);
     m_table->setObjectName("grdDataGrid");
     m_table->setModel(m_model);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectItems);
-    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                             QAbstractItemView::AnyKeyPressed);
-    m_table->setWordWrap(false);
-    m_table->verticalHeader()->setFixedWidth(18);
-    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
+    setUpGridView(m_table);
     QHeaderView* header = m_table->horizontalHeader();
-    header->setSectionsClickable(true);
-    header->setSortIndicatorShown(true);
-    header->setSortIndicator(-1, Qt::AscendingOrder);
-    disconnect(header, &QHeaderView::sectionPressed, m_table, nullptr);
-    disconnect(header, &QHeaderView::sectionEntered, m_table, nullptr);
     connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
         const bool descending = m_shiftAtPress;
         m_shiftAtPress = false;

@@ -25,4 +25,20 @@ void applyColumnWidth(QTableView* view, int column, int twips, double twipsPerPi
     view->setColumnWidth(column, width);
 }
 
+void setUpGridView(QTableView* view) {
+    view->setSelectionBehavior(QAbstractItemView::SelectItems);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                          QAbstractItemView::AnyKeyPressed);
+    view->setWordWrap(false);
+    view->verticalHeader()->setFixedWidth(18);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+    QHeaderView* header = view->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    QObject::disconnect(header, &QHeaderView::sectionPressed, view, nullptr);
+    QObject::disconnect(header, &QHeaderView::sectionEntered, view, nullptr);
+}
+
 }  // namespace kalviren::gui

@@ -1,4 +1,5 @@
 #include "importmetastock.h"
+#include "common.h"
 
 #include "acquisition/metastockupdate.h"
 #include "app/appstate.h"
@@ -85,11 +86,6 @@ std::optional<QString> parse(const QStringList& args, Options& o) {
     return std::nullopt;
 }
 
-QString programDirFrom(const QString& home) {
-    if (home.isEmpty()) return app::defaultProgramDir();
-    QString dir = QDir::cleanPath(QDir(home).absolutePath());
-    return dir.endsWith('/') ? dir : dir + '/';
-}
 
 }  // namespace
 

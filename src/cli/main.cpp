@@ -1,6 +1,7 @@
 // kalviren-cli: the batch front end over the same core as the desktop program, for scripts, cron
 // and checks. Messages in Italian; exit 0 on success, 1 on a handled error with one line on stderr.
 
+#include "chart.h"
 #include "importmetastock.h"
 #include "indicators.h"
 #include "values.h"
@@ -13,9 +14,12 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QGuiApplication>
 #include <QStringList>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -43,6 +47,7 @@ const char kUsage[] =
     "  indicators        calcola indicatori e trading system sulle barre di un file CSV\n"
     "  import-metastock  aggiorna l'Archivio da una Base Dati Metastock (cartella e sottocartelle)\n"
     "  values            stampa i Valori giornalieri di un Titolo come CSV\n"
+    "  chart             disegna il grafico di analisi tecnica di un Titolo in un file PNG\n"
     "\n"
     "Opzioni comuni:\n"
     "  --home CARTELLA   cartella del programma (altrimenti KALVIREN_HOME o ~/.local/share/Kalviren)\n"
@@ -125,7 +130,15 @@ int runInfo(const QStringList& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The chart command paints text, which needs a QGuiApplication (offscreen unless the caller
+    // chose a platform); the other commands keep the plain QCoreApplication.
+    const bool drawing = argc > 1 && std::strcmp(argv[1], "chart") == 0;
+    if (drawing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app;
+    if (drawing)
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setOrganizationName(QString::fromLatin1(kalviren::app::kProductName));
     QCoreApplication::setApplicationName(kalviren::app::appTitle());
     QStringList args = QCoreApplication::arguments().mid(1);
@@ -138,5 +151,6 @@ int main(int argc, char** argv) {
     if (command == "indicators") return kalviren::cli::runIndicators(args);
     if (command == "import-metastock") return kalviren::cli::runImportMetastock(args);
     if (command == "values") return kalviren::cli::runValues(args);
+    if (command == "chart") return kalviren::cli::runChart(args);
     return fail("comando sconosciuto: " + command + " (kalviren-cli --help elenca i comandi)");
 }

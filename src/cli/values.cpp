@@ -1,4 +1,5 @@
 #include "values.h"
+#include "common.h"
 
 #include "app/appstate.h"
 #include "app/dates.h"
@@ -95,11 +96,6 @@ Result<Options> parse(const QStringList& args) {
     return o;
 }
 
-QString programDirFrom(const QString& home) {
-    if (home.isEmpty()) return app::defaultProgramDir();
-    const QString dir = QDir::cleanPath(QDir(home).absolutePath());
-    return dir.endsWith('/') ? dir : dir + '/';
-}
 
 }  // namespace
 
@@ -115,26 +111,9 @@ int runValues(const QStringList& args) {
     auto started = app::StartupCore(state, {programDirFrom(o.home), QString(), QDate::currentDate()});
     if (!started) return fail(QString::fromStdString(started.error().message));
 
-    auto named = store::SecuritiesNamed(*state.dataDb, o.name);
-    if (!named) return fail(QString::fromStdString(named.error().message));
-    std::vector<store::SecurityListEntry> matches;
-    for (const store::SecurityListEntry& e : *named)
-        if (o.paniere.isEmpty() || e.paniere.trimmed().compare(o.paniere.trimmed(), Qt::CaseInsensitive) == 0)
-            matches.push_back(e);
-    const QString quotedName = "\"" + o.name.trimmed() + "\"";
-    if (matches.empty()) {
-        if (!o.paniere.isEmpty() && !named->empty())
-            return fail("nessun Titolo di nome " + quotedName + " nel Paniere \"" + o.paniere.trimmed() + "\"");
-        return fail("nessun Titolo di nome " + quotedName + " nell'Archivio");
-    }
-    if (matches.size() > 1) {
-        QStringList groups;
-        for (const store::SecurityListEntry& e : matches) groups << e.paniere.trimmed() + " (" + e.tipo.trimmed() + ")";
-        return fail("più Titoli si chiamano " + quotedName + ", nei Panieri: " + groups.join("; ") +
-                    "; sceglierne uno con --paniere");
-    }
-
-    const std::int32_t rn = matches.front().rn;
+    const auto found = findSecurity(*state.dataDb, o.name, o.paniere);
+    if (!found) return fail(QString::fromStdString(found.error().message));
+    const std::int32_t rn = *found;
     const QDate from = o.from.isValid() ? o.from : app::zeroDate().addDays(-700000);
     const QDate to = o.to.isValid() ? o.to : QDate(9999, 12, 31);
     auto rows = store::ReadSecurityValues(*state.dataDb, rn, from, to);

@@ -74,6 +74,11 @@ struct AppState {
     // The parameters of the current security, as LoadSecurityParams and the parameters window
     // leave them; every window that works on one security reads them from here.
     store::SecurityParams securityParams;
+    // The analysis chart: open or not (the print command and the optimiser's redraw test it), and
+    // where its previous/next buttons move: 0 the active portfolio, 1 the scanner's list, 2 the
+    // alarm list; the window that opens the chart sets it.
+    bool chartWindowOpen = false;
+    int chartNavigationSource = 0;
 
     // How many windows that show or edit the data database are open; the maintenance commands
     // refuse to run while any is (ChildWindowOpen).

@@ -83,7 +83,9 @@ QStringList ChartModelNames(const QString& programDir) {
     if (!dir.exists()) return {};
     QStringList names;
     for (const QFileInfo& f : dir.entryInfoList(QDir::Files | QDir::Readable)) {
-        if (f.suffix().compare("mgr", Qt::CaseInsensitive) == 0) names << f.completeBaseName();
+        if (f.suffix().compare("mgr", Qt::CaseInsensitive) != 0) continue;
+        const QString name = f.completeBaseName().trimmed();
+        if (!name.isEmpty()) names << name;  // the lists that show models have their own blank entry
     }
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
         const int c = a.compare(b, Qt::CaseInsensitive);

@@ -49,7 +49,8 @@ Result<ParameterModelLoad> LoadParameterModel(const QString& path, ParameterMode
 QString modelsFolder(const QString& programDir);
 
 // The chart models: every "*.mgr" of the models folder (extension in any case), named by the file
-// name without its extension, sorted without regard to case. None when the folder is missing.
+// name without its extension and trimmed (a name left empty is skipped), sorted without regard to
+// case. None when the folder is missing.
 QStringList ChartModelNames(const QString& programDir);
 
 // ---- Ticker lists --------------------------------------------------------------------------------

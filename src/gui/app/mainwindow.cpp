@@ -7,6 +7,7 @@
 #include "app/preferencesdialog.h"
 #include "app/startup.h"
 #include "acquisition/metastockcommands.h"
+#include "analysis/chartcommands.h"
 #include "alarms/levelcommands.h"
 #include "portfolio/operationcommands.h"
 #include "portfolio/portfoliocommands.h"
@@ -274,6 +275,7 @@ void MainWindow::registerDataWindows() {
     registerLevelCommands(*this, m_state, m_prompter);
     registerValueCommands(*this, m_state, m_prompter);
     registerMetaStockCommands(*this, m_state, m_prompter);
+    registerChartCommands(*this, m_state, m_prompter);
 }
 
 void MainWindow::setUrlOpener(UrlOpener opener) {

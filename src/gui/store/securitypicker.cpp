@@ -19,14 +19,26 @@
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <algorithm>
+#include <vector>
 
 namespace kalviren::gui {
 
 namespace {
 
 constexpr int kRnRole = Qt::UserRole;
+constexpr char kTradingFlagGroup[] = "Tutti i Titoli con Flag per il Trading";
+
+// Every node of the tree, parents before their children, in the order they are shown.
+std::vector<QTreeWidgetItem*> treeNodes(QTreeWidget* tree) {
+    std::vector<QTreeWidgetItem*> nodes;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) nodes.push_back(*it);
+    return nodes;
+}
 
 const QString kCaption = QStringLiteral("Selezionare il Titolo Desiderato ...");
 const QString kDeleteGroupCaption = QStringLiteral("Selezionare un Titolo qualunque del Paniere da Eliminare ...");
@@ -284,7 +296,10 @@ bool SecurityPicker::eventFilter(QObject* watched, QEvent* event) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             const int rn = m_list->currentData(kRnRole).toInt();
-            if (rn != 0) finish(rn);
+            if (rn != 0) {
+                m_treePosition = 0;
+                finish(rn);
+            }
             return true;
         }
     }
@@ -317,7 +332,28 @@ void SecurityPicker::onFindNext() {
 void SecurityPicker::chooseTreeNode(QTreeWidgetItem* item) {
     if (!item) return;
     const int rn = item->data(0, kRnRole).toInt();
-    if (rn != 0) finish(rn);  // a grouping node chooses nothing
+    if (rn == 0) return;  // a grouping node chooses nothing
+    const std::vector<QTreeWidgetItem*> nodes = treeNodes(m_tree);
+    const auto at = std::find(nodes.begin(), nodes.end(), item);
+    m_treePosition = at == nodes.end() ? 0 : static_cast<int>(at - nodes.begin()) + 1;
+    finish(rn);
+}
+
+int SecurityPicker::treeNeighbour(int direction, int flagOffset) {
+    if (m_treePosition <= 0 || direction == 0) return 0;
+    if (!m_loaded) build();
+    const std::vector<QTreeWidgetItem*> nodes = treeNodes(m_tree);
+    const int current = m_treePosition - 1;
+    int target = current + (direction < 0 ? -1 : 1);
+    if (direction > 0 && current < static_cast<int>(nodes.size())) {
+        const QTreeWidgetItem* parent = nodes[static_cast<std::size_t>(current)]->parent();
+        if (parent && parent->text(0) == QLatin1String(kTradingFlagGroup)) target += flagOffset;
+    }
+    if (target < 0 || target >= static_cast<int>(nodes.size())) return 0;
+    const int rn = nodes[static_cast<std::size_t>(target)]->data(0, kRnRole).toInt();
+    if (rn == 0) return 0;
+    m_treePosition = target + 1;
+    return rn;
 }
 
 void SecurityPicker::reject() {

@@ -71,6 +71,16 @@ public:
     // Discards the built lists; the next showing reads them again.
     void unload();
     bool isLoaded() const { return m_loaded; }
+
+    // The position of the tree node the last security was chosen from (1 for the first node, in the
+    // tree's order from the top, children after their parent); 0 when it was chosen in the
+    // alphabetical list. It survives unload(): the tree is rebuilt when a neighbour is asked for.
+    int treePosition() const { return m_treePosition; }
+    // The security of the node before (direction −1) or after (+1) that position, and the position
+    // moves there; 0 (and nothing moves) when that node does not exist or is a group. `flagOffset`
+    // is added to a step forward when the node at the position lies in the trading-flag group (−1
+    // right after the security left that group: the rebuilt group no longer holds it).
+    int treeNeighbour(int direction, int flagOffset = 0);
     int mode() const { return m_mode; }
 
     QComboBox* alphabeticalList() const { return m_list; }
@@ -124,6 +134,7 @@ private:
     int m_result = 0;
     std::vector<store::PickerEntry> m_entries;
     int m_found = -1;  // the entry the last search stopped on; -1 before any search
+    int m_treePosition = 0;
 
     QComboBox* m_list;
     QStandardItemModel* m_listModel;

@@ -122,16 +122,17 @@ TEST_F(MainWindowTest, MenusFollowTheMapAndUnbuiltCommandsAreDisabled) {
     }
     for (const char* built : {"uscita", "password", "preferenze", "stampante", "stampaStudio1", "cascata", "icone",
                               "documentazione", "manuale", "informazioni", "barraStrumenti", "archivioTitoli",
-                              "apriDatabase", "compattaDatabase", "eliminaPaniere"})
+                              "apriDatabase", "compattaDatabase", "eliminaPaniere", "graficoAT"})
         EXPECT_TRUE(window->action(built)->isEnabled()) << built;
-    for (const char* later : {"datiStorici", "graficoAT", "wizard", "sistemaEsperto", "scansione"})
+    for (const char* later : {"datiStorici", "wizard", "sistemaEsperto", "scansione"})
         EXPECT_FALSE(window->action(later)->isEnabled()) << later;
-    EXPECT_FALSE(window->runCommand("graficoAT")) << "a disabled command never runs";
+    EXPECT_FALSE(window->runCommand("scansione")) << "a disabled command never runs";
 
     auto* exitButton = window->toolBar()->findChild<QToolButton*>("bt_uscita");
     ASSERT_NE(exitButton, nullptr);
     EXPECT_TRUE(exitButton->isEnabled());
-    EXPECT_FALSE(window->toolBar()->findChild<QToolButton*>("bt_graficoAT")->isEnabled());
+    EXPECT_TRUE(window->toolBar()->findChild<QToolButton*>("bt_graficoAT")->isEnabled());
+    EXPECT_FALSE(window->toolBar()->findChild<QToolButton*>("bt_scansione")->isEnabled());
     EXPECT_EQ(window->toolBar()->findChildren<QToolButton*>(QRegularExpression("^bt_")).size(),
               static_cast<qsizetype>(app::toolbarButtons().size()));
 }
@@ -338,7 +339,8 @@ TEST_F(MainWindowTest, IntroductionPagesAndButtons) {
     EXPECT_FALSE(intro->nextButton()->isEnabled());
     EXPECT_TRUE(intro->previousButton()->isEnabled());
     EXPECT_TRUE(intro->findChild<QPushButton*>("intro_preferenze")->isEnabled());
-    EXPECT_FALSE(intro->findChild<QPushButton*>("intro_graficoAT")->isEnabled());
+    EXPECT_TRUE(intro->findChild<QPushButton*>("intro_graficoAT")->isEnabled());
+    EXPECT_FALSE(intro->findChild<QPushButton*>("intro_wizard")->isEnabled());
     intro->helpButton()->click();
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened[0].toLocalFile().endsWith("index.htm"));

@@ -1,0 +1,215 @@
+#include "chart.h"
+#include "common.h"
+
+#include "analysis/registry.h"
+#include "app/appstate.h"
+#include "app/programdir.h"
+#include "app/startup.h"
+#include "chart/chartdata.h"
+#include "chart/chartmodel.h"
+#include "chart/charttypes.h"
+#include "store/securityparams.h"
+#include "store/valueseries.h"
+#include "widgets/chartrenderer.h"
+
+#include <QDate>
+#include <QDir>
+#include <QImage>
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+namespace kalviren::cli {
+
+namespace {
+
+const char kUsage[] =
+    "Uso: kalviren-cli chart NOME --out FILE.png [--dal GG/MM/AAAA] [--al GG/MM/AAAA] [--tipo TIPO]\n"
+    "                        [--indicatore NOME] [--modello FILE] [--size LxA] [--paniere PANIERE]\n"
+    "                        [--home CARTELLA]\n"
+    "\n"
+    "Disegna il grafico di analisi tecnica del Titolo di nome NOME (maiuscole e minuscole indifferenti)\n"
+    "in un file PNG, con i colori dei titoli della configurazione del programma.\n"
+    "\n"
+    "  --out FILE.png        il file da scrivere\n"
+    "  --al DATA             ultimo giorno del grafico (altrimenti l'ultimo Valore del Titolo)\n"
+    "  --dal DATA            primo giorno del grafico (altrimenti --al meno 6 mesi)\n"
+    "  --tipo TIPO           tipo di grafico: 0-8 o il testo dell'elenco, per esempio \"Barre 1 Sett.\"\n"
+    "                        (altrimenti 0, \"Candlestick\")\n"
+    "  --indicatore NOME     RSI, ROC, MACD, Pista Ciclica, Stocastico, OBV, Volatilità Storica, ADX\n"
+    "                        o il loro numero 0-7 (altrimenti RSI)\n"
+    "  --modello FILE        applica un Modello di grafico (.mgr): periodo, tipo, colori dei fondi,\n"
+    "                        sfondo e opzioni di visualizzazione; --dal e --tipo hanno la precedenza\n"
+    "  --size LxA            larghezza e altezza in pixel, da 100 a 10000 (altrimenti 1600x1000)\n"
+    "  --paniere PANIERE     sceglie tra più Titoli con lo stesso nome\n"
+    "  --home CARTELLA       cartella del programma (altrimenti KALVIREN_HOME o ~/.local/share/Kalviren)\n";
+
+constexpr int kMinSide = 100;
+constexpr int kMaxSide = 10000;
+
+int fail(const QString& text) {
+    const QByteArray bytes = ("kalviren-cli: " + text).toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
+    std::fputc('\n', stderr);
+    return 1;
+}
+
+Error error(const QString& text) { return makeError(text.toStdString()); }
+
+std::optional<QDate> readDate(const QString& text) {
+    const QDate d = QDate::fromString(text.trimmed(), QStringLiteral("d/M/yyyy"));
+    if (!d.isValid()) return std::nullopt;
+    return d;
+}
+
+// A list entry given by its number or by its text (trimmed, any case).
+int listEntry(const QString& text, int count, const auto& textOf) {
+    bool number = false;
+    const int index = text.trimmed().toInt(&number);
+    if (number) return index >= 0 && index < count ? index : -1;
+    for (int i = 0; i < count; ++i)
+        if (textOf(i).compare(text.trimmed(), Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+struct Options {
+    QString name;
+    QString out;
+    QString paniere;
+    QString home;
+    QString model;
+    QDate dal;
+    QDate al;
+    std::optional<int> tipo;
+    int indicatore = 0;  // RSI
+    QSize size{1600, 1000};
+    bool help = false;
+};
+
+Result<Options> parse(const QStringList& args) {
+    Options o;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+            continue;
+        }
+        if (!a.startsWith("--")) {
+            if (!o.name.isEmpty()) return error("un solo NOME di Titolo, trovato anche \"" + a + "\"");
+            o.name = a;
+            continue;
+        }
+        static const QStringList withValue = {"--out",   "--dal",     "--al",   "--tipo",   "--indicatore",
+                                              "--modello", "--size", "--paniere", "--home"};
+        if (!withValue.contains(a)) return error("opzione sconosciuta: " + a);
+        if (i + 1 >= args.size()) return error("manca il valore dopo " + a);
+        const QString v = args[++i];
+        if (a == "--out") {
+            o.out = v;
+        } else if (a == "--paniere") {
+            o.paniere = v;
+        } else if (a == "--home") {
+            o.home = v;
+        } else if (a == "--modello") {
+            o.model = v;
+        } else if (a == "--dal" || a == "--al") {
+            const std::optional<QDate> d = readDate(v);
+            if (!d) return error("data non valida per " + a + ": \"" + v + "\" (attesa gg/mm/aaaa)");
+            (a == "--dal" ? o.dal : o.al) = *d;
+        } else if (a == "--tipo") {
+            const std::span<const chart::ChartTypeDef> types = chart::chartTypes();
+            const int t = listEntry(v, static_cast<int>(types.size()),
+                                    [&](int k) { return types[static_cast<std::size_t>(k)].text; });
+            if (t < 0) return error("tipo di grafico sconosciuto: \"" + v + "\" (un numero 0-8 o un testo dell'elenco)");
+            o.tipo = t;
+        } else if (a == "--indicatore") {
+            const std::span<const analysis::OscillatorDef> list = analysis::oscillators();
+            const int t = listEntry(v, static_cast<int>(list.size()), [&](int k) {
+                const std::string_view text = list[static_cast<std::size_t>(k)].text;
+                return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+            });
+            if (t < 0) return error("indicatore sconosciuto: \"" + v + "\" (un numero 0-7 o un testo dell'elenco)");
+            o.indicatore = t;
+        } else if (a == "--size") {
+            static const QRegularExpression form(QStringLiteral("^\\s*(\\d{1,5})\\s*[xX]\\s*(\\d{1,5})\\s*$"));
+            const QRegularExpressionMatch m = form.match(v);
+            const int w = m.hasMatch() ? m.captured(1).toInt() : 0;
+            const int h = m.hasMatch() ? m.captured(2).toInt() : 0;
+            if (w < kMinSide || w > kMaxSide || h < kMinSide || h > kMaxSide)
+                return error("dimensione non valida: \"" + v + "\" (attesa LARGHEZZAxALTEZZA, da 100 a 10000, "
+                             "per esempio 1600x1000)");
+            o.size = QSize(w, h);
+        }
+    }
+    if (o.help) return o;
+    if (o.name.trimmed().isEmpty()) return error("manca il NOME del Titolo (kalviren-cli chart --help)");
+    if (o.out.trimmed().isEmpty()) return error("manca il file da scrivere: --out FILE.png");
+    if (o.dal.isValid() && o.al.isValid() && o.al < o.dal) return error("la data di --al precede quella di --dal");
+    return o;
+}
+
+QString dateText(QDate d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
+
+}  // namespace
+
+int runChart(const QStringList& args) {
+    const Result<Options> parsed = parse(args);
+    if (!parsed) return fail(QString::fromStdString(parsed.error().message));
+    const Options& o = *parsed;
+    if (o.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+
+    // The model first: a missing file stops before anything is opened.
+    std::optional<chart::ChartModel> model;
+    if (!o.model.isEmpty()) {
+        auto read = chart::ReadChartModel(o.model);
+        if (!read) return fail(QString::fromStdString(read.error().message) + " (" + o.model + ")");
+        model = *read;
+    }
+
+    app::AppState state;
+    auto started = app::StartupCore(state, {programDirFrom(o.home), QString(), QDate::currentDate()});
+    if (!started) return fail(QString::fromStdString(started.error().message));
+
+    const Result<std::int32_t> rn = findSecurity(*state.dataDb, o.name, o.paniere);
+    if (!rn) return fail(QString::fromStdString(rn.error().message));
+    auto security = store::LoadSecurityParams(*state.dataDb, *rn);
+    if (!security) return fail(QString::fromStdString(security.error().message));
+    const QString quotedName = "\"" + security->name.trimmed() + "\"";
+    if (!security->lastValueDate.isValid()) return fail("il Titolo " + quotedName + " non ha Valori");
+
+    chart::ChartInputs in;
+    in.security = *security;
+    in.appTitle = state.appTitle.isEmpty() ? app::appTitle() : state.appTitle;
+    in.indicatore = o.indicatore;
+    in.end = o.al.isValid() ? o.al : security->lastValueDate;
+    int period = chart::kDefaultPeriod;
+    gui::ChartLook look{state.config.analysis.titoli, std::nullopt, 7};
+    if (model) {
+        if (const int p = chart::periodIndex(model->period); p >= 0) period = p;
+        if (const int t = chart::chartTypeIndex(model->chartType); t >= 0) in.chartType = t;
+        if (model->viewMode == 0) look.colours = state.config.analysis.fondi;
+        look.background = model->background;
+        in.switches = model->switches;
+    }
+    if (o.tipo) in.chartType = *o.tipo;
+    in.start = o.dal.isValid() ? o.dal : chart::periodStart(in.end, period);
+    if (in.end < in.start) return fail("la data di --al precede quella di --dal");
+
+    chart::ChartData data;
+    const Result<void> refreshed = data.refresh(*state.dataDb, in);
+    if (!refreshed) return fail(QString::fromStdString(refreshed.error().message));
+    if (data.empty())
+        return fail("nessun Valore del Titolo " + quotedName + " dal " + dateText(in.start) + " al " + dateText(in.end));
+
+    const QImage image = gui::renderChart(o.size, data, look);
+    if (image.isNull() || !image.save(o.out, "PNG"))
+        return fail("impossibile scrivere il file \"" + QDir::toNativeSeparators(o.out) + "\"");
+    return 0;
+}
+
+}  // namespace kalviren::cli

@@ -1,0 +1,42 @@
+#include "common.h"
+
+#include "app/programdir.h"
+#include "store/valueseries.h"
+
+#include <QDir>
+#include <QStringList>
+
+#include <vector>
+
+namespace kalviren::cli {
+
+QString programDirFrom(const QString& home) {
+    if (home.isEmpty()) return app::defaultProgramDir();
+    const QString dir = QDir::cleanPath(QDir(home).absolutePath());
+    return dir.endsWith('/') ? dir : dir + '/';
+}
+
+Result<std::int32_t> findSecurity(store::Database& db, const QString& name, const QString& paniere) {
+    const auto error = [](const QString& text) { return makeError(text.toStdString()); };
+    auto named = store::SecuritiesNamed(db, name);
+    if (!named) return named.error();
+    std::vector<store::SecurityListEntry> matches;
+    for (const store::SecurityListEntry& e : *named)
+        if (paniere.isEmpty() || e.paniere.trimmed().compare(paniere.trimmed(), Qt::CaseInsensitive) == 0)
+            matches.push_back(e);
+    const QString quotedName = "\"" + name.trimmed() + "\"";
+    if (matches.empty()) {
+        if (!paniere.isEmpty() && !named->empty())
+            return error("nessun Titolo di nome " + quotedName + " nel Paniere \"" + paniere.trimmed() + "\"");
+        return error("nessun Titolo di nome " + quotedName + " nell'Archivio");
+    }
+    if (matches.size() > 1) {
+        QStringList groups;
+        for (const store::SecurityListEntry& e : matches) groups << e.paniere.trimmed() + " (" + e.tipo.trimmed() + ")";
+        return error("più Titoli si chiamano " + quotedName + ", nei Panieri: " + groups.join("; ") +
+                     "; sceglierne uno con --paniere");
+    }
+    return matches.front().rn;
+}
+
+}  // namespace kalviren::cli

@@ -1,0 +1,39 @@
+#pragma once
+// The one painter of the analysis chart: the window's kept image, the PNG and bitmap export, the
+// printout, the CLI and the tests all call paintChart with a ChartData and a colour set, so they
+// show the same chart. Painting reads the data only; nothing is loaded or computed here.
+
+#include "app/config.h"
+#include "chart/chartdata.h"
+#include "chart/chartlayout.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPen>
+#include <QRect>
+#include <QSize>
+
+class QPainter;
+
+namespace kalviren::gui {
+
+struct ChartLook {
+    app::AnalysisChartSet colours;          // the securities or the funds set
+    std::optional<app::Rgb> background;     // the background swatch; the set's colour when unset
+    int labelFontSize = 7;                  // points
+};
+
+QColor toColor(app::Rgb rgb);                          // components clamped to 0..255
+QPen stylePen(app::Rgb colour, const QString& style, qreal width = 1);  // "CONTINUA" solid, "TRATTEGGIATA" dotted, ...
+
+// Fills `area` with the background and paints the chart of `data` in it, in the order: price,
+// volume and oscillator labels with the grid, SL/TP lines, each displayed bar (volume, price,
+// averages, bands, SAR, oscillator, equity, system symbols, operations), the date axis, the frames
+// and the legend. Empty data paints the background only. Returns the layout used, which the window
+// keeps to map the mouse.
+chart::ChartLayout paintChart(QPainter& painter, const QRect& area, const chart::ChartData& data, const ChartLook& look);
+
+// The same into a new image of `size` (ARGB32 premultiplied).
+QImage renderChart(QSize size, const chart::ChartData& data, const ChartLook& look);
+
+}  // namespace kalviren::gui

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QStringList>
 
@@ -21,6 +22,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -134,6 +137,15 @@ int main(int argc, char** argv) {
     // chose a platform); the other commands keep the plain QCoreApplication.
     const bool drawing = argc > 1 && std::strcmp(argv[1], "chart") == 0;
     if (drawing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (drawing && qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        // Without a desktop session (cron, ssh) the runtime folder is unset; a private one under the
+        // temporary folder, as Qt would choose itself, keeps its warning off the command's output.
+        const QString runtime = QDir::tempPath() + "/runtime-kalviren-" + QString::number(getuid());
+        if (QDir().mkpath(runtime)) {
+            QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        }
+    }
     std::unique_ptr<QCoreApplication> app;
     if (drawing)
         app = std::make_unique<QGuiApplication>(argc, argv);

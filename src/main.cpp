@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QString::fromLatin1(kalviren::app::kProductName));
     QApplication::setApplicationName(kalviren::app::appTitle());
     QApplication::setWindowIcon(kalviren::gui::programIcon());
+    kalviren::gui::installQtItalian();
 
     QString commandLine = QApplication::arguments().mid(1).join(' ');
     if (commandLine.isEmpty()) commandLine = qEnvironmentVariable("KALVIREN_PASSWORD");

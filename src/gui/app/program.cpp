@@ -10,11 +10,13 @@
 #include <QDate>
 #include <QEventLoop>
 #include <QFont>
+#include <QLibraryInfo>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScreen>
 #include <QSplashScreen>
 #include <QTimer>
+#include <QTranslator>
 
 namespace kalviren::gui {
 
@@ -58,6 +60,16 @@ QPixmap splashPicture(const QString& title) {
 }
 
 }  // namespace
+
+bool installQtItalian() {
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QLocale(QLocale::Italian, QLocale::Italy), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
 
 QIcon programIcon() {
     QIcon icon;

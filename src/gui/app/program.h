@@ -20,6 +20,11 @@ class MainWindow;
 // The program's icon: a rising price line on a dark square, drawn rather than shipped.
 QIcon programIcon();
 
+// Loads Qt's own Italian texts (the buttons and captions of the file, colour and print dialogs,
+// the context menus of the edit boxes) into the application, whatever the system's language.
+// False when the translation files are not installed: those texts then stay in English.
+bool installQtItalian();
+
 struct LaunchOptions {
     QString programDir;   // with a trailing "/"
     QString commandLine;  // the user password, if given

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -232,4 +233,17 @@ TEST_F(StartupWindows, ResetTipsTurnsEveryTipBackOn) {
     EXPECT_EQ(st.getInt(0), 0);
     dialog.cancelButton()->click();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+TEST(QtTexts, QtsOwnDialogTextsReadInItalian) {
+    ASSERT_TRUE(gui::installQtItalian()) << "qt6-translations-l10n provides qtbase_it.qm";
+    // The standard buttons of Qt's dialogs (file, colour, print) and the edit boxes' menu.
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Annulla");
+    EXPECT_EQ(QCoreApplication::translate("QWidgetTextControl", "&Copy"), "&Copia");
+    // Leave the other tests with Qt's texts as they found them.
+    for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
 }

@@ -352,6 +352,9 @@ store::GridQuery operationsGridQuery(std::int32_t portfolioRN, bool showAll) {
         col(schemaColumn("Operazioni", "DtAcquisto"), "DtAcquisto", "Data Acquisto", 900, true),
         col(schemaColumn("Operazioni", "TipoAcquisto"), "TipoAcquisto", "Tipo Acquisto", 1000, true),
     };
+    // "Importo", "N. Quote" and "Valore Quota" read "#,##0.000".
+    for (store::GridColumn& c : columns)
+        if (c.name == "Importo" || c.name == "Quote" || c.name == "ValQuota") c.groupedDecimals = 3;
     return store::makeGridQuery(sql, std::move(columns), {QVariant(qlonglong{portfolioRN})});
 }
 

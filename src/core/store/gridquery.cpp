@@ -1,6 +1,7 @@
 #include "store/gridquery.h"
 
 #include "app/dates.h"
+#include "store/valueseries.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -484,6 +485,13 @@ Result<GridSort> parseSortKey(const GridQuery& query, const QString& text) {
 }
 
 QString cellText(FieldType type, const QVariant& value) { return displayText(type, value, false); }
+
+QString cellText(const GridColumn& column, const QVariant& value) {
+    const bool number = column.type == T::Single || column.type == T::Double || column.type == T::Long ||
+                        column.type == T::Integer;
+    if (column.groupedDecimals < 0 || !number || value.isNull()) return cellText(column.type, value);
+    return formatNumber(value.toDouble(), column.groupedDecimals, true);
+}
 
 QString cellEditText(FieldType type, const QVariant& value) { return displayText(type, value, true); }
 

@@ -35,6 +35,9 @@ struct GridColumn {
     int widthTwips = 0;     // 0: the view's default width
     bool hidden = false;
     bool locked = false;    // never editable
+    // A number shown with this many decimals and "," between thousands ("#,##0.000" is 3);
+    // -1: the type's own text. Editing still starts from the plain value.
+    int groupedDecimals = -1;
     QString headerText() const { return caption.isEmpty() ? name : caption; }
 };
 
@@ -131,6 +134,8 @@ Result<GridSort> parseSortKey(const GridQuery& query, const QString& text);
 // The text a grid shows: dates "dd/mm/yy", numbers with "." and no exponent, booleans Vero/Falso,
 // a null as "".
 QString cellText(FieldType type, const QVariant& value);
+// The same with the column's display format, when it has one (see GridColumn::groupedDecimals).
+QString cellText(const GridColumn& column, const QVariant& value);
 // The text an editor starts from: the same, except dates in full ("dd/mm/yyyy").
 QString cellEditText(FieldType type, const QVariant& value);
 // A typed cell from an edited text, by the reading rules of the filters; whole numbers for Long and

@@ -85,7 +85,7 @@ QVariant ArchiveGridModel::data(const QModelIndex& index, int role) const {
     const store::GridColumn& column = m_columns[static_cast<std::size_t>(index.column())];
     const QVariant& cell = m_rows[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(index.column())];
     switch (role) {
-    case Qt::DisplayRole: return store::cellText(column.type, cell);
+    case Qt::DisplayRole: return store::cellText(column, cell);
     case Qt::EditRole: return store::cellEditText(column.type, cell);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(isNumeric(column.type) ? Qt::AlignRight | Qt::AlignVCenter

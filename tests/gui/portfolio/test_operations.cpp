@@ -200,6 +200,22 @@ TEST_F(OperationWindows, GridListsEditsAndDeletingASaleReopensLots) {
     ASSERT_TRUE(model->setData(model->index(openRow, quote), QStringLiteral("60")));
     EXPECT_EQ(scalar("SELECT CAST(Importo AS INTEGER) FROM Operazioni WHERE RN = 2"), 600);
 
+    // The amounts read "#,##0.000" (once the grid has read the linked cell again); editing starts
+    // from the plain value; dates stay left-aligned.
+    QCoreApplication::processEvents();
+    const int importo = query.columnIndex(u"Importo");
+    const int valQuota = query.columnIndex(u"ValQuota");
+    EXPECT_EQ(model->index(openRow, quote).data().toString(), "60.000");
+    EXPECT_EQ(model->index(openRow, valQuota).data().toString(), "10.000");
+    EXPECT_EQ(model->index(openRow, importo).data(Qt::EditRole).toString(), "600");
+    double sold = 0;
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (model->index(r, importo).data().toString() == "3,000.000") sold = 1;
+    EXPECT_EQ(sold, 1) << "the sale's 3000 shows with its thousands separator";
+    const int data = query.columnIndex(u"DtQuota");
+    EXPECT_EQ(model->index(openRow, data).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignLeft,
+              Qt::AlignLeft);
+
     // Deleting the sale reopens the lot it closed.
     ASSERT_TRUE(portfolio::deleteOperation(db(), *sale).ok());
     grid.showAllBox()->setChecked(false);

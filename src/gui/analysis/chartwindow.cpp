@@ -30,6 +30,9 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QPointer>
+#include <QPrinter>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -260,6 +263,25 @@ ChartWindow::ChartWindow(MainWindow& main, app::AppState& state, Prompter& promp
     fillModelList();
     selectDefaultModel(false);
     m_initialised = true;
+
+    // The main window's "Stampa il Grafico dell'Analisi Tecnica Avanzata ..." prints this window
+    // while it is open.
+    m_main.setPrintableWindow(QStringLiteral("graficoAT"), [window = QPointer<ChartWindow>(this)](QPrinter& printer) {
+        if (window) window->print(printer);
+    });
+}
+
+void ChartWindow::print(QPrinter& printer) {
+    const QPixmap shown = grab();
+    QPainter painter;
+    if (shown.isNull() || !painter.begin(&printer)) return;
+    const QRect page = painter.viewport();
+    const QSize size = shown.size().scaled(page.size(), Qt::KeepAspectRatio);
+    painter.setViewport(page.x(), page.y(), size.width(), size.height());
+    painter.setWindow(shown.rect());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(0, 0, shown);
+    painter.end();
 }
 
 ChartWindow::~ChartWindow() { m_state.chartWindowOpen = false; }
@@ -267,6 +289,7 @@ ChartWindow::~ChartWindow() { m_state.chartWindowOpen = false; }
 void ChartWindow::closeEvent(QCloseEvent* event) {
     m_timer->stop();
     m_state.chartWindowOpen = false;
+    m_main.clearPrintableWindow(QStringLiteral("graficoAT"));
     QWidget::closeEvent(event);
 }
 

@@ -27,6 +27,7 @@ class QDialog;
 class QFrame;
 class QLineEdit;
 class QPushButton;
+class QPrinter;
 class QTimer;
 class QToolButton;
 
@@ -97,6 +98,8 @@ public:
     void editSettings();
     // Applies the model of list entry `entry` (the blank entry applies nothing).
     void applyModel(int entry);
+    // Prints the window as it is shown, chart included, scaled to the printer's page.
+    void print(QPrinter& printer);
 
     void setNavigationStep(int source, NavigationStep step);
     void setDialogRunner(DialogRunner runner) { m_runDialog = std::move(runner); }

@@ -27,11 +27,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableView>
@@ -421,6 +423,29 @@ TEST_F(ChartWindowTest, PreviousAndNextFollowThePickersTreeWhenTheSecurityWasCho
     EXPECT_EQ(w->tradingOffset(), 0);
     previous->click();
     EXPECT_EQ(state.securityParams.rn, eni);
+}
+
+TEST_F(ChartWindowTest, TheMainWindowPrintsTheChartWhileItIsOpen) {
+    QPrinter& printer = window->printer();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = tmp.path() + "grafico.pdf";
+    printer.setOutputFileName(pdf);
+    gui::ChartWindow* w = open(eni);
+    ASSERT_TRUE(window->runCommand("stampaGrafico"));
+    EXPECT_TRUE(prompter.shown.empty());
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    EXPECT_GT(QFileInfo(pdf).size(), 10000) << "a page with the window's picture";
+
+    // Closed, the command says so and prints nothing.
+    QFile::remove(pdf);
+    qobject_cast<QMdiSubWindow*>(w->parentWidget())->close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(state.chartWindowOpen);
+    window->runCommand("stampaGrafico");
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text,
+              "Stampa non possibile, la finestra dell'Analisi Tecnica Avanzata del Titolo deve essere aperta.");
+    EXPECT_FALSE(QFileInfo::exists(pdf));
 }
 
 TEST_F(ChartWindowTest, TheFundsViewDrawsLinesAndTheSecuritiesViewCandles) {

@@ -308,6 +308,10 @@ void ChartWindow::buildTopRow() {
         box->setToolTip("Doppio click per scegliere la Data dal Calendario");
         box->installEventFilter(this);
         m_main.calendar().registerTarget(mode, box);
+        // Enter after typing a date draws the new range at once.
+        connect(box, &QLineEdit::returnPressed, this, [this] {
+            if (m_initialised) redraw();
+        });
         return box;
     };
     layout->addWidget(new QLabel("Dal:", row));
@@ -614,8 +618,11 @@ void ChartWindow::onActivated() {
 bool ChartWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonDblClick && (watched == m_from || watched == m_to)) {
         const bool from = watched == m_from;
-        m_main.calendar().PickDate(from ? kCalendarChartFrom : kCalendarChartTo,
-                                   boxDate(from ? m_from->text() : m_to->text()), this);
+        // The calendar writes the chosen day into the box; the chart then shows the new range.
+        if (m_main.calendar().PickDate(from ? kCalendarChartFrom : kCalendarChartTo,
+                                       boxDate(from ? m_from->text() : m_to->text()), this) &&
+            m_initialised)
+            redraw();
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -251,6 +251,20 @@ TEST_F(ChartWindowTest, APeriodSetsTheStartBeforeTheEnd) {
     }
 }
 
+TEST_F(ChartWindowTest, EnterInADateBoxDrawsTheTypedRange) {
+    gui::ChartWindow* w = open(eni);
+    const int before = w->refreshCount();
+    const QDate from = QDate::currentDate().addMonths(-2);
+    w->fromField()->setText(from.toString("dd/MM/yyyy"));
+    QTest::keyClick(w->fromField(), Qt::Key_Return);
+    EXPECT_EQ(w->refreshCount(), before + 1);
+    EXPECT_EQ(w->data().inputs().start, from);
+    // Text that is not a date draws nothing.
+    w->toField()->setText("31/02/20xx");
+    QTest::keyClick(w->toField(), Qt::Key_Return);
+    EXPECT_TRUE(w->data().empty());
+}
+
 TEST_F(ChartWindowTest, ShiftsMoveBothDatesByHalfThePeriod) {
     gui::ChartWindow* w = open(eni);
     w->toField()->setText("15/02/2024");
@@ -974,9 +988,19 @@ TEST_F(ChartWindowTest, ADoubleClickOnADateBoxPicksFromTheCalendar) {
         QTest::keyClick(d.calendar()->findChild<QTableView*>(), Qt::Key_Return);
     });
     w->fromField()->setText("01/02/2024");
+    const int before = w->refreshCount();
     QTest::mouseDClick(w->fromField(), Qt::LeftButton);
     EXPECT_EQ(openedOn, QDate(2024, 2, 1));
     EXPECT_EQ(w->fromField()->text(), "08/03/2024");
+    EXPECT_EQ(w->refreshCount(), before + 1) << "the picked day is drawn at once";
+    EXPECT_EQ(w->data().inputs().start, QDate(2024, 3, 8));
     QTest::mouseDClick(w->toField(), Qt::LeftButton);
     EXPECT_EQ(w->toField()->text(), "08/03/2024");
+
+    // Leaving the calendar with Esc changes nothing and draws nothing.
+    window->calendar().setRunner([](gui::CalendarDialog& d) { d.reject(); });
+    const int afterPicks = w->refreshCount();
+    QTest::mouseDClick(w->fromField(), Qt::LeftButton);
+    EXPECT_EQ(w->fromField()->text(), "08/03/2024");
+    EXPECT_EQ(w->refreshCount(), afterPicks);
 }

@@ -421,6 +421,24 @@ TEST_F(ChartRenderer, ViewModeSetsAndSwatchChooseTheBackground) {
     }
 }
 
+// A window shrunk to almost nothing still paints: every switch on, every type, down to one pixel.
+TEST_F(ChartRenderer, TinyAreasPaintWithEverySwitchOn) {
+    chart::ChartInputs in = inputs();
+    in.switches = {};
+    in.switches.operazioni = in.switches.bollinger = in.switches.sar = in.switches.slTpEstese = true;
+    in.switches.tsPrimario = in.switches.tsSecondario = in.switches.equityLine = true;
+    in.portfolioRN = 1;
+    for (int type = 0; type < 9; ++type) {
+        in.chartType = type;
+        data.invalidate();
+        ASSERT_TRUE(data.refresh(*db, in).ok());
+        for (const QSize size : {QSize(1, 1), QSize(30, 20), QSize(71, 60), QSize(200, 121)}) {
+            const QImage image = gui::renderChart(size, data, {testColours(), std::nullopt, 7});
+            EXPECT_EQ(image.size(), size) << "type " << type;
+        }
+    }
+}
+
 TEST(ChartStyles, StyleNamesGivePenStyles) {
     const struct {
         const char* name;

@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <numbers>
 
@@ -366,6 +367,27 @@ QString readoutTip(const ChartLayout& layout, std::span<const analysis::Bar> bar
     if (pane == Pane::None) return {};
     const QString date = barDate(layout, bars, x);
     return (date.isEmpty() ? QString() : QStringLiteral("   ") + date) + paneValue(layout, pane, y);
+}
+
+std::vector<bool> keptDateLabels(std::span<const DateTick> ticks, std::span<const double> centres,
+                                 std::span<const double> widths, double gap) {
+    const std::size_t n = std::min({ticks.size(), centres.size(), widths.size()});
+    std::vector<bool> kept(ticks.size(), false);
+    std::vector<std::pair<double, double>> taken;  // left and right edges of the kept labels
+    taken.reserve(n);
+    const auto place = [&](std::size_t i) {
+        const double left = centres[i] - widths[i] / 2 - gap;
+        const double right = centres[i] + widths[i] / 2 + gap;
+        for (const auto& [l, r] : taken)
+            if (left < r && l < right) return;
+        taken.emplace_back(left + gap, right - gap);
+        kept[i] = true;
+    };
+    for (std::size_t i = 0; i < n; ++i)
+        if (ticks[i].newYear) place(i);
+    for (std::size_t i = 0; i < n; ++i)
+        if (!ticks[i].newYear) place(i);
+    return kept;
 }
 
 }  // namespace kalviren::chart

@@ -122,6 +122,11 @@ struct DateTick {
     bool newYear = false;
 };
 std::vector<DateTick> dateTicks(const ChartLayout& layout, std::span<const analysis::Bar> bars);
+// Which of those labels to write when a narrow chart would run some into others: the year changes
+// first, then the others in tick order (from the last bar backwards), each kept only when it stays
+// `gap` pixels clear of every label kept. `centres` and `widths` are the labels' x and text widths.
+std::vector<bool> keptDateLabels(std::span<const DateTick> ticks, std::span<const double> centres,
+                                 std::span<const double> widths, double gap = 3);
 
 // The readout of the "Modalità Misurazione Cursore". `title` is Nome + "  [" + Paniere + "]".
 // Over a pane: title, "     Data:  ", the bar's date "dd/mm/yy" and "   " when over a bar, then

@@ -492,13 +492,25 @@ chart::ChartLayout paintChart(QPainter& painter, const QRect& area, const chart:
     // Date axis under the price pane.
     {
         const double tickTop = std::round(f.y(g.priceBottom()));
-        for (const chart::DateTick& tick : chart::dateTicks(layout, bars)) {
-            const double x = std::round(f.x(layout.slotX(static_cast<double>(tick.p))));
-            const QColor colour = tick.newYear ? kNewYearColour : border;
-            painter.setPen(QPen(colour, 1));
+        const std::vector<chart::DateTick> ticks = chart::dateTicks(layout, bars);
+        // Every tick gets its mark; on a narrow chart a label that would run into another is left
+        // out, the year changes (red) being the ones kept.
+        const QFontMetricsF metrics(painter.font());
+        std::vector<double> centres, widths;
+        centres.reserve(ticks.size());
+        widths.reserve(ticks.size());
+        for (const chart::DateTick& tick : ticks) {
+            centres.push_back(std::round(f.x(layout.slotX(static_cast<double>(tick.p)))));
+            widths.push_back(metrics.horizontalAdvance(tick.text));
+        }
+        const std::vector<bool> kept = chart::keptDateLabels(ticks, centres, widths);
+        for (std::size_t i = 0; i < ticks.size(); ++i) {
+            const double x = centres[i];
+            painter.setPen(QPen(ticks[i].newYear ? kNewYearColour : border, 1));
             painter.drawLine(QPointF(x, tickTop), QPointF(x, tickTop + 3));
-            painter.drawText(QRectF(x - 40, tickTop + 2, 80, textHeight),
-                             Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, tick.text);
+            if (kept[i])
+                painter.drawText(QRectF(x - widths[i] / 2, tickTop + 2, widths[i], textHeight),
+                                 Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, ticks[i].text);
         }
     }
 

@@ -621,3 +621,21 @@ TEST_F(Readout, NoDateWhenTheBarsAreMissing) {
 
 }  // namespace
 }  // namespace kalviren::chart
+
+// Labels 40 pixels wide every 30 pixels would overlap: the year change is kept first, then every
+// other label stays clear of those kept.
+TEST(DateAxis, CrowdedLabelsLeaveRoomForTheYearChanges) {
+    using kalviren::chart::DateTick;
+    const std::vector<DateTick> ticks = {{100, "11-12", false}, {90, "27-11", false}, {80, "13-11", false},
+                                         {70, "30-10-26", true}, {60, "16-10", false}, {50, "02-10", false}};
+    // Tick order runs from the last bar backwards, so x decreases: 300, 270, ... 150.
+    const std::vector<double> centres = {300, 270, 240, 210, 180, 150};
+    const std::vector<double> widths = {40, 40, 40, 40, 40, 40};
+    // The year label at 210 spans 190..230 (+3 gap): 240 (220..260) and 180 (160..200) touch it and
+    // go; 300 is kept, 270 (250..290) runs into it and goes; 150 (130..170) is clear.
+    EXPECT_EQ(kalviren::chart::keptDateLabels(ticks, centres, widths),
+              (std::vector<bool>{true, false, false, true, false, true}));
+    // With room enough, every label is written.
+    const std::vector<double> wide = {500, 400, 300, 200, 100, 0};
+    EXPECT_EQ(kalviren::chart::keptDateLabels(ticks, wide, widths), std::vector<bool>(6, true));
+}

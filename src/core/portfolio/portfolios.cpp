@@ -9,6 +9,25 @@ namespace kalviren::portfolio {
 
 namespace {
 
+struct ColumnLayout {
+    const char* table;
+    const char* field;
+    const char* caption;
+    int twips;
+    bool hidden;
+    bool locked;
+};
+// Grid column order; the row handlers read RN (the list row) by its index.
+constexpr ColumnLayout kLayout[] = {
+    {"TitoliPortafoglio", "NP", "NP", 600, false, false},
+    {"Titoli", "Paniere", "Paniere", 2400, false, true},
+    {"Titoli", "Nome", "Nome Titolo", 4000, false, true},
+    {"Titoli", "Tipo", "Tipo Titolo", 1200, false, true},
+    {"TitoliPortafoglio", "RNPortafoglio", "", 0, true, true},
+    {"TitoliPortafoglio", "RNTitolo", "", 0, true, true},
+    {"TitoliPortafoglio", "RN", "", 0, true, true},
+};
+
 constexpr const char* kPercFields[kFundClassCount] = {"PercAzionari",       "PercBilanciati", "PercFlessibili",
                                                       "PercObbligazionari", "PercLiquidita",  "PercSicav"};
 constexpr float kWeights[kFundClassCount] = {4.69f, 2.44f, 1.3f, 0.58f, 0.21f, 0.2f};
@@ -195,6 +214,23 @@ Result<void> removePortfolioSecurity(store::Database& db, std::int32_t rowRN) {
         store::Statement st(db, "DELETE FROM TitoliPortafoglio WHERE RN = ?1");
         st.bind(1, rowRN).execute();
     });
+}
+
+store::GridQuery portfolioListQuery(std::int32_t portfolioRN) {
+    std::vector<store::GridColumn> columns;
+    for (const ColumnLayout& c : kLayout) {
+        store::GridColumn column = store::schemaColumn(c.table, c.field);
+        column.caption = QString::fromUtf8(c.caption);
+        column.widthTwips = c.twips;
+        column.hidden = c.hidden;
+        column.locked = c.locked;
+        columns.push_back(column);
+    }
+    return store::makeGridQuery(
+        "SELECT TitoliPortafoglio.NP, Titoli.Paniere, Titoli.Nome, Titoli.Tipo, TitoliPortafoglio.RNPortafoglio, "
+        "TitoliPortafoglio.RNTitolo, TitoliPortafoglio.RN FROM Titoli INNER JOIN TitoliPortafoglio ON Titoli.RN = "
+        "TitoliPortafoglio.RNTitolo WHERE TitoliPortafoglio.RNPortafoglio = ?1 ORDER BY TitoliPortafoglio.NP",
+        std::move(columns), {QVariant(portfolioRN)});
 }
 
 }  // namespace kalviren::portfolio

@@ -9,6 +9,7 @@
 #include "app/appstate.h"
 #include "app/result.h"
 #include "store/database.h"
+#include "store/gridquery.h"
 
 #include <QString>
 #include <QStringList>
@@ -82,6 +83,11 @@ std::optional<QString> riskClass(float score);
 Result<void> saveAllocationModel(const QString& path, const QStringList& boxes);
 // The first six lines (fewer when the file has fewer), trimmed.
 Result<QStringList> loadAllocationModel(const QString& path);
+
+// The grid of the portfolio's list window: NP, Paniere, Nome, Tipo, then the hidden keys
+// RNPortafoglio, RNTitolo and the row's own RN (column kPortfolioListRowColumn), by NP.
+store::GridQuery portfolioListQuery(std::int32_t portfolioRN);
+inline constexpr int kPortfolioListRowColumn = 6;
 
 // The list of a portfolio's securities, by NP.
 Result<std::vector<TitoloPortafoglio>> loadPortfolioSecurities(store::Database& db, std::int32_t portfolioRN);

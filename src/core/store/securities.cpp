@@ -6,6 +6,18 @@ namespace kalviren::store {
 
 namespace {
 
+// The identity fields of a security with their widths in twips; RN is hidden and locked.
+struct ColumnLayout {
+    const char* field;
+    int twips;
+};
+constexpr ColumnLayout kLayout[] = {
+    {"RN", 300},        {"Nome", 3000},     {"Paniere", 1000},  {"Tipo", 2200},
+    {"Commento", 2000}, {"Ticker1", 1500},  {"Ticker2", 1500},  {"Ticker3", 1500},
+    {"Ticker4", 1500},  {"Ticker5", 1500},  {"Ticker6", 1500},
+};
+
+
 constexpr ParameterDefault kDefaults[] = {
     {"GGMediaM1", 20},
     {"GGMediaM2", 50},
@@ -108,6 +120,20 @@ Result<void> DeleteSecurityRows(Database& db, std::int32_t rn) {
         st.bind(1, rn).execute();
         tx.commit();
     });
+}
+
+GridQuery securitiesGridQuery() {
+    std::vector<GridColumn> columns;
+    for (const ColumnLayout& c : kLayout) {
+        GridColumn column = schemaColumn("Titoli", c.field);
+        column.widthTwips = c.twips;
+        column.hidden = column.locked = (std::string_view(c.field) == "RN");
+        columns.push_back(column);
+    }
+    return makeGridQuery(
+        "SELECT RN, Nome, Paniere, Tipo, Commento, Ticker1, Ticker2, Ticker3, Ticker4, Ticker5, Ticker6 "
+        "FROM Titoli ORDER BY Tipo, Paniere, Nome",
+        std::move(columns));
 }
 
 }  // namespace kalviren::store

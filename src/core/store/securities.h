@@ -5,6 +5,7 @@
 
 #include "app/result.h"
 #include "store/database.h"
+#include "store/gridquery.h"
 
 #include <QString>
 
@@ -34,6 +35,10 @@ std::span<const ParameterDefault> newSecurityDefaults();
 
 // Adds the security with its defaults; returns its RN. Texts pass the database-text rule.
 Result<std::int32_t> CreateSecurity(Database& db, const NewSecurity& security);
+
+// The grid view of the archive: RN (hidden, locked), Nome, Paniere, Tipo, Commento and the six
+// tickers, by Tipo, Paniere, Nome.
+GridQuery securitiesGridQuery();
 
 // Deletes the security and its drawings, optimiser results, levels, alarms, values, portfolio
 // entries and operations in one transaction: either all of it goes, or nothing does.

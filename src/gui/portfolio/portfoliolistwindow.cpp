@@ -15,43 +15,8 @@ namespace kalviren::gui {
 
 namespace {
 
-struct ColumnLayout {
-    const char* table;
-    const char* field;
-    const char* caption;
-    int twips;
-    bool hidden;
-    bool locked;
-};
-// Grid column order; the row handlers read RN (the list row) by its index.
-constexpr ColumnLayout kLayout[] = {
-    {"TitoliPortafoglio", "NP", "NP", 600, false, false},
-    {"Titoli", "Paniere", "Paniere", 2400, false, true},
-    {"Titoli", "Nome", "Nome Titolo", 4000, false, true},
-    {"Titoli", "Tipo", "Tipo Titolo", 1200, false, true},
-    {"TitoliPortafoglio", "RNPortafoglio", "", 0, true, true},
-    {"TitoliPortafoglio", "RNTitolo", "", 0, true, true},
-    {"TitoliPortafoglio", "RN", "", 0, true, true},
-};
 constexpr int kNpColumn = 0;
-constexpr int kRowRnColumn = 6;
-
-store::GridQuery listQuery(std::int32_t portfolioRN) {
-    std::vector<store::GridColumn> columns;
-    for (const ColumnLayout& c : kLayout) {
-        store::GridColumn column = store::schemaColumn(c.table, c.field);
-        column.caption = QString::fromUtf8(c.caption);
-        column.widthTwips = c.twips;
-        column.hidden = c.hidden;
-        column.locked = c.locked;
-        columns.push_back(column);
-    }
-    return store::makeGridQuery(
-        "SELECT TitoliPortafoglio.NP, Titoli.Paniere, Titoli.Nome, Titoli.Tipo, TitoliPortafoglio.RNPortafoglio, "
-        "TitoliPortafoglio.RNTitolo, TitoliPortafoglio.RN FROM Titoli INNER JOIN TitoliPortafoglio ON Titoli.RN = "
-        "TitoliPortafoglio.RNTitolo WHERE TitoliPortafoglio.RNPortafoglio = ?1 ORDER BY TitoliPortafoglio.NP",
-        std::move(columns), {QVariant(portfolioRN)});
-}
+constexpr int kRowRnColumn = portfolio::kPortfolioListRowColumn;
 
 std::int32_t rowRN(const std::vector<QVariant>& row) {
     return static_cast<std::int32_t>(row.at(kRowRnColumn).toLongLong());
@@ -65,7 +30,7 @@ PortfolioListWindow::PortfolioListWindow(MainWindow& main, app::AppState& state,
     setWindowTitle("Modifica della Lista dei Titoli del Portafoglio ...");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    m_grid = new ArchiveGrid(state, prompter, listQuery(m_portfolioRN), this);
+    m_grid = new ArchiveGrid(state, prompter, portfolio::portfolioListQuery(m_portfolioRN), this);
     layout->addWidget(m_grid);
     resize(760, 420);
 

@@ -2,6 +2,7 @@
 
 #include "app/textfile.h"
 #include "store/parametermodels.h"
+#include "store/securityparams.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,7 +16,6 @@ namespace kalviren::chart {
 namespace {
 
 constexpr int kModelLines = 21;
-constexpr int kDefaultModelChars = 30;
 constexpr std::int64_t kWhite = 0xFFFFFF;
 
 // The switch of each line that holds one (lines 1 to 3 and 11 hold other values).
@@ -131,10 +131,10 @@ QStringList listChartModels(const QString& programDir) { return store::ChartMode
 
 int defaultModelEntry(const QStringList& entries, const QString& aux1) {
     if (aux1.trimmed().isEmpty()) return -1;
-    const QString wanted = aux1.left(kDefaultModelChars);
+    const QString wanted = aux1.left(store::kChartModelLength);
     for (qsizetype i = 0; i < entries.size(); ++i) {
         if (entries[i].trimmed().isEmpty()) continue;
-        if (entries[i].left(kDefaultModelChars) == wanted) return static_cast<int>(i);
+        if (entries[i].left(store::kChartModelLength) == wanted) return static_cast<int>(i);
     }
     return -1;
 }

@@ -1,5 +1,7 @@
 #include "store/securityparams.h"
 
+#include "app/texthelpers.h"
+
 #include "app/dates.h"
 #include "store/schema.h"
 #include "store/securities.h"
@@ -317,6 +319,13 @@ Result<SecurityParams> LoadSecurityParams(Database& db, std::int32_t rn) {
     auto record = ReadSecurityRecord(db, rn);
     if (!record) return record.error();
     return SecurityParamsFrom(*record, *dates);
+}
+
+Result<QString> WriteDefaultChartModel(Database& db, std::int32_t rn, const QString& model) {
+    SecurityRecord edited;
+    edited.aux1 = app::DbText(model.left(kChartModelLength));
+    if (auto written = WriteSecurityFields(db, rn, edited, {"Aux1"}); !written) return written.error();
+    return edited.aux1;
 }
 
 Result<void> WriteSecurityFields(Database& db, std::int32_t rn, const SecurityRecord& edited,

@@ -159,6 +159,11 @@ Result<SecurityRecord> ReadSecurityRecord(Database& db, std::int32_t rn);
 Result<void> WriteSecurityFields(Database& db, std::int32_t rn, const SecurityRecord& edited,
                                  const std::set<std::string>& changedFields);
 
+// Makes `model` the default chart model of security `rn`: Aux1 takes its first 30 characters
+// through the database-text rule (a blank when `model` is empty, which removes the default).
+// Returns the text stored, as SecurityParams::chartModel holds it.
+Result<QString> WriteDefaultChartModel(Database& db, std::int32_t rn, const QString& model);
+
 // Adds a security typed in the archive window: Nome, Tipo and Paniere with the new-security
 // defaults (CreateSecurity), then Commento and Ticker1..Ticker6 from `typed`, as they are, all in
 // one transaction. Returns the new RN.

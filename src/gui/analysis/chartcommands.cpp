@@ -21,17 +21,21 @@ void ChartCommands::pickAndOpen() {
 ChartWindow* ChartCommands::open(std::int32_t rn) {
     m_state.currentSecurityRN = rn;
     if (!m_window) {
-        auto* window = new ChartWindow(m_main, m_state, m_prompter);
-        m_window = window;
-        QMdiSubWindow* sub = m_main.addChildWindow(window);
-        // The window where the user spends most of the time takes the whole child area.
-        const QSize area = m_main.childArea()->viewport()->size();
-        if (area.width() > 400 && area.height() > 300) sub->setGeometry(QRect(QPoint(0, 0), area));
-    } else if (auto* sub = qobject_cast<QMdiSubWindow*>(m_window->parentWidget())) {
-        if (sub->isMinimized()) sub->showNormal();
-        m_main.childArea()->setActiveSubWindow(sub);
+        m_window = new ChartWindow(m_main, m_state, m_prompter);
+        m_window->openShown(rn, [this] {
+            QMdiSubWindow* sub = m_main.addChildWindow(m_window);
+            // The window where the user spends most of the time takes the whole child area.
+            const QSize area = m_main.childArea()->viewport()->size();
+            if (area.width() > 400 && area.height() > 300) sub->setGeometry(QRect(QPoint(0, 0), area));
+        });
+    } else {
+        m_window->openShown(rn, [this] {
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(m_window->parentWidget())) {
+                if (sub->isMinimized()) sub->showNormal();
+                m_main.childArea()->setActiveSubWindow(sub);
+            }
+        });
     }
-    m_window->openOn(rn);
     return m_window;
 }
 

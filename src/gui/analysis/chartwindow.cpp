@@ -604,11 +604,18 @@ void ChartWindow::openOn(std::int32_t rn) {
     m_state.currentSecurityRN = rn;
     if (!loadSecurity()) return;
     if (m_defaultModel->isChecked()) selectDefaultModel(true);
-    redraw();
+    redraw(true);  // the archive may have changed since the chart last read it
+}
+
+void ChartWindow::openShown(std::int32_t rn, const std::function<void()>& show) {
+    m_opening = true;
+    show();
+    m_opening = false;
+    openOn(rn);
 }
 
 void ChartWindow::onActivated() {
-    if (!m_initialised || m_state.introFlags.flagLivello3 != 0) return;
+    if (!m_initialised || m_opening || m_state.introFlags.flagLivello3 != 0) return;
     if (!loadSecurity()) return;
     redraw(true);  // the archive may have changed while another window was in front
 }
@@ -908,8 +915,10 @@ void ChartWindow::saveModel() {
     model.viewMode = m_funds ? 0 : 1;
     model.background = m_background.value_or(look().colours.coloreSfondo);
     model.switches = switches();
-    // A failed write leaves what it left; the list is read again all the same.
-    (void)chart::WriteChartModel(path, model);
+    // A failed write leaves any earlier file as it was and says why; the list is read again all the same.
+    if (auto written = chart::WriteChartModel(path, model); !written)
+        m_prompter.message(this, Prompter::Icon::Critical, m_state.appTitle,
+                           QString::fromStdString(written.error().message));
     fillModelList();
 }
 
@@ -917,10 +926,8 @@ void ChartWindow::assignDefaultModel() {
     if (!tip(3, "06.03.30.00")) return;
     const std::int32_t rn = m_state.securityParams.rn;
     if (rn != 0 && m_state.dataDb) {
-        store::SecurityRecord edited;
-        edited.aux1 = app::DbText(m_models->currentText().left(store::kChartModelLength));
-        if (store::WriteSecurityFields(*m_state.dataDb, rn, edited, {"Aux1"}))
-            m_state.securityParams.chartModel = edited.aux1.left(store::kChartModelLength);
+        if (auto written = store::WriteDefaultChartModel(*m_state.dataDb, rn, m_models->currentText()))
+            m_state.securityParams.chartModel = *written;
     }
     redraw();
 }

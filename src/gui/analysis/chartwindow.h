@@ -74,6 +74,9 @@ public:
     // the oscillator set, the default model applied when "Visualizza il Modello Predefinito" is
     // checked, then the chart drawn.
     void openOn(std::int32_t rn);
+    // The same for a window that `show` first brings to the front: the activation that showing
+    // causes is part of the opening, not a second reading of the archive.
+    void openShown(std::int32_t rn, const std::function<void()>& show);
     // Clears the drawing area and draws again; `reload` reads the archive afresh.
     void redraw(bool reload = false);
 
@@ -172,6 +175,7 @@ private:
     chart::ChartData m_data;
     int m_refreshCount = 0;
     bool m_initialised = false;
+    bool m_opening = false;  // activation belongs to the opening under way
     bool m_funds = false;
     std::optional<app::Rgb> m_background;  // the background swatch; the set's colour when unset
     int m_tradingOffset = 0;

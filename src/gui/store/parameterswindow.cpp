@@ -410,15 +410,13 @@ void ParametersWindow::showLastRun() {
 void ParametersWindow::chartModelChosen() {
     if (m_filling || !m_loaded) return;
     // Stored at once, as chosen: the analysis windows open with it from now on.
-    store::SecurityRecord edited = m_record;
-    edited.aux1 = app::DbText(m_chartModel->currentText().left(store::kChartModelLength));
-    auto written = store::WriteSecurityFields(*m_state.dataDb, m_record.rn, edited, {"Aux1"});
+    auto written = store::WriteDefaultChartModel(*m_state.dataDb, m_record.rn, m_chartModel->currentText());
     if (!written) {
         showError(written.error());
         return;
     }
-    m_record.aux1 = edited.aux1;
-    m_current.chartModel = edited.aux1.left(store::kChartModelLength);
+    m_record.aux1 = *written;
+    m_current.chartModel = *written;
 }
 
 void ParametersWindow::cumulativeClicked(bool checked) {

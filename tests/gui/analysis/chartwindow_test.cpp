@@ -194,6 +194,15 @@ TEST_F(ChartWindowTest, StartsOnTheLastSixMonthsWithCandlesAndTheDefaultSwitches
     EXPECT_EQ(commands->window(), nullptr);
 }
 
+TEST_F(ChartWindowTest, OpeningAndSwitchingSecurityDrawOnce) {
+    gui::ChartWindow* w = open(eni);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->refreshCount(), 1) << "the first opening draws once";
+    open(fiat);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->refreshCount(), 2) << "another security on the open window draws once more";
+}
+
 TEST_F(ChartWindowTest, TheOscillatorFollowsThePreferenceOfEachSecurityOpened) {
     const std::pair<const char*, int> cases[] = {
         {"Volatilità Storica", 6}, {"ADX", 7}, {"RSI", 0}, {"Stocastico", 4}, {"Medie", 0}, {"", 0},
@@ -670,6 +679,17 @@ TEST_F(ChartWindowTest, SavingAModelWritesTheFileAndLeavesTheBlankEntry) {
     QFile::remove(path);
     w->saveModelButton()->click();
     EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(prompter.shown.empty());
+
+    // A file that cannot be written is said, not passed over.
+    w->setSaveDialog([&](QWidget*, const QString&, const QString&, const QString&) {
+        return tmp.path() + "manca/Mensile.mgr";
+    });
+    w->saveModelButton()->click();
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].icon, gui::Prompter::Icon::Critical);
+    EXPECT_TRUE(prompter.shown[0].text.contains("manca/Mensile.mgr")) << prompter.shown[0].text.toStdString();
+    EXPECT_EQ(w->modelList()->currentIndex(), 0);
 }
 
 TEST_F(ChartWindowTest, AssigningTheDefaultModelWritesAux1) {

@@ -130,8 +130,10 @@ Result<void> StartupCore(AppState& s, const StartupOptions& o) {
 
 Result<CurrentPortfolio> findPortfolioByName(store::Database& db, const QString& name) {
     return store::guarded("Portafogli", [&]() -> Result<CurrentPortfolio> {
+        // Activating a name makes each portfolio of that name active in turn, in name order (ties
+        // by RN): with two of one name the last of them stays active.
         store::Statement st(db, "SELECT RN, Nome, Gestore FROM Portafogli WHERE Nome = ?1 COLLATE BINARY "
-                                "ORDER BY Nome, RN LIMIT 1");
+                                "ORDER BY RN DESC LIMIT 1");
         st.bind(1, name);
         if (!st.step()) return makeError("Portafoglio non trovato: " + name.toStdString(), "Portafogli");
         return CurrentPortfolio{static_cast<std::int32_t>(st.getInt64(0)), st.getText(1), st.getText(2)};

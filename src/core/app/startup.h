@@ -34,7 +34,8 @@ QString chooseDataDbPath(const QString& programDir, const QString& ultimoDatabas
 Result<std::unique_ptr<store::Database>> openDataDatabase(const QString& path);
 Result<std::unique_ptr<store::Database>> openSystemDatabase(const QString& path);
 
-// Finds the portfolio named `name` (the first in name order) for "Apri Ultimo Portafoglio".
+// Finds the portfolio named `name` for "Apri Ultimo Portafoglio": of two with that name, the last in
+// name order (the open window's order, ties by RN), as activating the name leaves active.
 Result<CurrentPortfolio> findPortfolioByName(store::Database& dataDb, const QString& name);
 
 // Closes both databases and rewrites the configuration file; a failed write keeps the old file and

@@ -211,4 +211,12 @@ TEST(Startup, LastPortfolioIsFoundByName) {
     EXPECT_EQ(found->rn, 2);
     EXPECT_EQ(found->manager, "Banca");
     EXPECT_FALSE(findPortfolioByName(*s.dataDb, "Nessuno").ok());
+
+    // Two portfolios of one name: the last of them in name order, as the open window leaves active.
+    s.dataDb->exec("INSERT INTO Portafogli (Nome, Gestore) VALUES ('Doppio', 'Primo'), ('Alfa', 'A'), "
+                   "('Doppio', 'Secondo'), ('Zeta', 'Z')");
+    auto twin = findPortfolioByName(*s.dataDb, "Doppio");
+    ASSERT_TRUE(twin.ok());
+    EXPECT_EQ(twin->rn, 5);
+    EXPECT_EQ(twin->manager, "Secondo");
 }

@@ -335,4 +335,12 @@ TEST(GridCells, TextsShownAndValuesTyped) {
         EXPECT_EQ(*v, c.value) << c.text.toStdString();
         EXPECT_EQ(v->typeId(), c.value.typeId()) << c.text.toStdString();
     }
+
+    // A refusal names the column as the grid's header shows it.
+    GridColumn dated;
+    dated.name = "DtQuota";
+    dated.caption = "Data Quota";
+    dated.type = T::Date;
+    EXPECT_EQ(cellValueFromText(dated, "32/01/2024").error().message,
+              "il valore \"32/01/2024\" non è una data (gg/mm/aaaa) per la colonna Data Quota.");
 }

@@ -3,10 +3,13 @@
 #include "portfolio/operations.h"
 
 #include "app/dates.h"
+#include "app/texthelpers.h"
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace kalviren::portfolio {
 
@@ -17,6 +20,27 @@ using store::Transaction;
 namespace {
 
 std::int32_t toRN(std::int64_t v) { return static_cast<std::int32_t>(v); }
+
+// A caption as a message names it: "Numero di Quote:" is the box "Numero di Quote".
+QString boxName(const QString& caption) {
+    QString name = caption.trimmed();
+    if (name.endsWith(u':')) name.chop(1);
+    return name.trimmed();
+}
+
+std::optional<int> digitsValue(QStringView part, qsizetype minLen, qsizetype maxLen) {
+    part = part.trimmed();
+    if (part.size() < minLen || part.size() > maxLen) return std::nullopt;
+    int n = 0;
+    for (QChar c : part) {
+        if (c < u'0' || c > u'9') return std::nullopt;
+        n = n * 10 + (c.unicode() - u'0');
+    }
+    return n;
+}
+
+// Units are the same when they differ by no more than the matching tolerance.
+bool sameUnits(double a, double b) { return std::fabs(a - b) <= kUnitsTolerance; }
 
 Error percentError() {
     return makeError("La commissione percentuale deve essere inferiore a 100: impossibile calcolare il "
@@ -68,10 +92,60 @@ QString groupThousands(const QString& digits) {
 
 // ---- Number texts ---------------------------------------------------------------------------------
 
-double boxNumber(const QString& text) {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);  // QString::toDouble always reads the C form
-    return ok && std::isfinite(v) ? v : 0.0;
+std::optional<double> readBoxNumber(const QString& text) {
+    if (text.trimmed().isEmpty()) return std::nullopt;
+    return app::ParseNumberText(text);
+}
+
+std::optional<QDate> readBoxDate(const QString& text) {
+    const QString t = text.trimmed();
+    QList<QStringView> parts;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= t.size(); ++i) {
+        if (i == t.size() || t[i] == u'/' || t[i] == u'-' || t[i] == u'.') {
+            parts.append(QStringView(t).sliced(start, i - start));
+            start = i + 1;
+        }
+    }
+    if (parts.size() != 3) return std::nullopt;
+    const auto day = digitsValue(parts[0], 1, 2);
+    const auto month = digitsValue(parts[1], 1, 2);
+    std::optional<int> year;
+    const QStringView y = parts[2].trimmed();
+    if (y.size() <= 2) {
+        year = digitsValue(y, 1, 2);
+        if (year) *year += *year < 30 ? 2000 : 1900;
+    } else if (y.size() == 4) {
+        year = digitsValue(y, 4, 4);
+    }
+    if (!day || !month || !year) return std::nullopt;
+    const QDate date(*year, *month, *day);
+    if (!date.isValid()) return std::nullopt;
+    return date;
+}
+
+Result<double> boxNumber(const BoxEntry& box) {
+    if (const auto v = readBoxNumber(box.text)) return *v;
+    if (box.text.trimmed().isEmpty())
+        return makeError(QStringLiteral("Il campo \"%1\" è vuoto: scrivere un numero.").arg(boxName(box.caption)).toStdString(),
+                         boxName(box.caption).toStdString());
+    return makeError(QStringLiteral("Il valore \"%1\" nel campo \"%2\" non è un numero.")
+                         .arg(box.text.trimmed(), boxName(box.caption))
+                         .toStdString(),
+                     boxName(box.caption).toStdString());
+}
+
+Result<QDate> boxDate(const BoxEntry& box) {
+    if (const auto d = readBoxDate(box.text)) return *d;
+    if (box.text.trimmed().isEmpty())
+        return makeError(QStringLiteral("Il campo \"%1\" è vuoto: scrivere la data come gg/mm/aaaa.")
+                             .arg(boxName(box.caption))
+                             .toStdString(),
+                         boxName(box.caption).toStdString());
+    return makeError(QStringLiteral("La data \"%1\" nel campo \"%2\" non è valida: scrivere la data come gg/mm/aaaa.")
+                         .arg(box.text.trimmed(), boxName(box.caption))
+                         .toStdString(),
+                     boxName(box.caption).toStdString());
 }
 
 QString formatNumber(double value, int minDecimals, int maxDecimals, bool thousands) {
@@ -99,7 +173,7 @@ QString formatNumber(double value, int minDecimals, int maxDecimals, bool thousa
     return (negative ? QStringLiteral("-") : QString()) + groupThousands(whole) + rest;
 }
 
-QString plainNumber(double value) { return formatNumber(value, 0, 9); }
+QString amountText(double value) { return formatNumber(value, 3, 3, true); }
 
 // ---- The linked boxes ---------------------------------------------------------------------------
 
@@ -140,7 +214,8 @@ Result<void> applyBuyEdit(OperationBoxes& b, Box edited) {
     return {};
 }
 
-void applySellEdit(OperationBoxes& b, Box edited) {
+Result<void> applySellEdit(OperationBoxes& b, Box edited) {
+    // q = G / v, never beyond the units held; then the net amount.
     const auto grossRule = [&b] {
         const auto q = unitsFromAmount(b.gross, b.unitValue);
         if (q && *q > b.held + kUnitsTolerance) {
@@ -153,12 +228,10 @@ void applySellEdit(OperationBoxes& b, Box edited) {
     };
     switch (edited) {
     case Box::Units:
-        if (b.units > b.held + kUnitsTolerance) {
-            b.units = b.held;
-        } else {
-            b.gross = b.units * b.unitValue;
-            grossRule();
-        }
+        // More than held is brought back to the units held, which are then sold like any other q.
+        if (b.units > b.held + kUnitsTolerance) b.units = b.held;
+        b.gross = b.units * b.unitValue;
+        grossRule();
         break;
     case Box::Gross:
     case Box::Fixed:
@@ -169,23 +242,141 @@ void applySellEdit(OperationBoxes& b, Box edited) {
         b.gross = b.units * b.unitValue;
         b.net = netFromGross(b.gross, b.fixed, b.percent);
         break;
-    case Box::Net:
-        break;  // the sell window's net box is computed only
+    case Box::Net: {
+        auto g = grossFromNet(b.net, b.fixed, b.percent);
+        if (!g) return g.error();
+        b.gross = *g;
+        grossRule();
+        break;
     }
+    }
+    return {};
 }
 
-void applyCombinedEdit(OperationBoxes& b, Box edited) {
+void applyCombinedEdit(OperationBoxes& b, Box edited, bool sale) {
+    const bool capped = sale && b.units > b.held + kUnitsTolerance;
     switch (edited) {
     case Box::Units:
     case Box::UnitValue:
+        if (capped) b.units = b.held;
         b.net = b.units * b.unitValue;
         break;
     case Box::Net:
         if (auto q = unitsFromAmount(b.net, b.unitValue)) b.units = *q;
+        if (sale && b.units > b.held + kUnitsTolerance) {
+            b.units = b.held;
+            b.net = b.units * b.unitValue;
+        }
         break;
     default:
         break;
     }
+}
+
+// ---- Matching sales against lots ----------------------------------------------------------------
+
+LotMatching matchLots(std::span<const LotOperation> operations) {
+    LotMatching out;
+    struct Open {
+        std::size_t lot;  // index into out.lots
+        QDate purchaseDate;
+    };
+    std::vector<Open> open;
+    for (const LotOperation& op : operations) {
+        if (!op.sale) {
+            out.lots.push_back({op.rn, op.units, 0});
+            open.push_back({out.lots.size() - 1, op.purchaseDate});
+            continue;
+        }
+        // Oldest purchase first, ties in the order entered (which is RN order).
+        std::stable_sort(open.begin(), open.end(),
+                         [](const Open& a, const Open& b) { return a.purchaseDate < b.purchaseDate; });
+        SaleOutcome sale{op.rn, {}, 0};
+        if (!(op.units > kUnitsTolerance)) {
+            out.sales.push_back(std::move(sale));  // a sale of no units takes nothing
+            continue;
+        }
+        double total = 0;
+        std::size_t closed = 0;
+        bool done = false;
+        for (const Open& o : open) {
+            LotOutcome& lot = out.lots[o.lot];
+            const double before = total;
+            total += lot.unitsLeft;
+            if (total <= op.units + kUnitsTolerance) {
+                sale.takes.push_back({lot.rn, lot.unitsLeft, true});
+                lot.closedBy = op.rn;
+                ++closed;
+                if (total >= op.units - kUnitsTolerance) {
+                    done = true;
+                    break;
+                }
+            } else {
+                const double taken = op.units - before;
+                sale.takes.push_back({lot.rn, taken, false});
+                lot.unitsLeft = total - op.units;
+                done = true;
+                break;
+            }
+        }
+        if (!done) sale.unmatched = op.units - total;
+        open.erase(open.begin(), open.begin() + static_cast<std::ptrdiff_t>(closed));
+        out.sales.push_back(std::move(sale));
+    }
+    return out;
+}
+
+std::vector<LotOperation> operationsAsEntered(std::span<const StoredOperation> stored) {
+    std::map<std::int32_t, std::size_t> saleAt;  // sale RN -> index
+    for (std::size_t i = 0; i < stored.size(); ++i)
+        if (stored[i].sale) saleAt[stored[i].rn] = i;
+
+    // The state being undone: each buy's units and the sale that closes it (0: open).
+    struct Buy {
+        std::size_t at;
+        double units;
+        std::int32_t closedBy;
+    };
+    std::vector<Buy> buys;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        const StoredOperation& op = stored[i];
+        if (op.sale || (op.closedBy != 0 && !saleAt.contains(op.closedBy))) continue;
+        buys.push_back({i, op.units, op.closedBy});
+    }
+    const auto matchingOrder = [&](const Buy& a, const Buy& b) {
+        const StoredOperation& x = stored[a.at];
+        const StoredOperation& y = stored[b.at];
+        return x.purchaseDate != y.purchaseDate ? x.purchaseDate < y.purchaseDate : x.rn < y.rn;
+    };
+
+    for (auto sale = saleAt.rbegin(); sale != saleAt.rend(); ++sale) {
+        const std::int32_t rn = sale->first;
+        double taken = stored[sale->second].units;
+        Buy* split = nullptr;
+        for (Buy& b : buys) {
+            if (b.closedBy == rn) {
+                taken -= b.units;
+            } else if (b.closedBy == 0 && stored[b.at].rn < rn && (!split || matchingOrder(b, *split))) {
+                split = &b;
+            }
+        }
+        if (taken > kUnitsTolerance && split) split->units += taken;
+        for (Buy& b : buys)
+            if (b.closedBy == rn) b.closedBy = 0;
+    }
+
+    std::vector<LotOperation> out;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        const StoredOperation& op = stored[i];
+        if (op.sale) {
+            out.push_back({op.rn, true, op.units, op.purchaseDate});
+        } else if (next < buys.size() && buys[next].at == i) {
+            out.push_back({op.rn, false, buys[next].units, op.purchaseDate});
+            ++next;
+        }
+    }
+    return out;
 }
 
 // ---- Operations in the data database ------------------------------------------------------------
@@ -211,9 +402,60 @@ Result<double> closeOnDate(Database& db, std::int32_t securityRN, QDate date) {
     });
 }
 
+Result<void> checkOperationAmounts(double units, double unitValue, double amount, const AmountCaptions& captions) {
+    const auto refuse = [](const QString& caption, const char* what) {
+        const QString name = boxName(caption);
+        return makeError(QStringLiteral("Il campo \"%1\" %2").arg(name, QString::fromUtf8(what)).toStdString(),
+                         name.toStdString());
+    };
+    if (!std::isfinite(units)) return refuse(captions.units, "deve contenere un numero.");
+    if (units <= 0) return refuse(captions.units, "deve contenere un numero di quote maggiore di zero.");
+    if (!std::isfinite(unitValue)) return refuse(captions.unitValue, "deve contenere un numero.");
+    if (unitValue < 0) return refuse(captions.unitValue, "non può contenere un valore negativo.");
+    if (!std::isfinite(amount)) return refuse(captions.amount, "deve contenere un numero.");
+    if (amount < 0) return refuse(captions.amount, "non può contenere un importo negativo.");
+    return {};
+}
+
+namespace {
+
+Result<void> checkInput(const OperationInput& input) {
+    if (input.portfolioRN <= 0) return makeError(noPortfolioMessage().toStdString());
+    if (!input.date.isValid()) return makeError("La data dell'operazione non è valida.", "DtQuota");
+    return checkOperationAmounts(input.units, input.unitValue, input.amount);
+}
+
+// Every buy and sale of one security in one portfolio, in the order entered, with what a lot
+// needs to be rewritten.
+struct StoredRow {
+    StoredOperation op;
+    double unitValue = 0;
+};
+
+std::vector<StoredRow> readOperationsOf(Database& db, std::int32_t portfolioRN, std::int32_t securityRN) {
+    Statement st(db,
+                 "SELECT RN, Tipo, Quote, DtAcquisto, RNOperazione, ValQuota FROM Operazioni "
+                 "WHERE RNPortafoglio = ?1 AND RNTitolo = ?2 AND Tipo IN ('A', 'V') ORDER BY RN");
+    st.bindAll(portfolioRN, securityRN);
+    std::vector<StoredRow> rows;
+    while (st.step()) {
+        StoredRow r;
+        r.op.rn = st.getInt(0);
+        r.op.sale = st.getText(1).trimmed().compare(QLatin1String("V"), Qt::CaseInsensitive) == 0;
+        r.op.units = st.isNull(2) ? 0.0 : st.getDouble(2);
+        r.op.purchaseDate = st.isNull(3) ? QDate() : app::fromDaySerial(st.getInt64(3));
+        r.op.closedBy = st.isNull(4) ? 0 : st.getInt(4);
+        r.unitValue = st.isNull(5) ? 0.0 : st.getDouble(5);
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+}  // namespace
+
 Result<BuyOutcome> recordBuy(Database& db, const OperationInput& input) {
+    if (auto checked = checkInput(input); !checked) return checked.error();
     return store::guarded("Operazioni", [&]() -> Result<BuyOutcome> {
-        if (input.portfolioRN <= 0) return makeError(noPortfolioMessage().toStdString());
         Transaction tx(db);
         BuyOutcome out;
         insertOperation(db, input, "A", "ACQUISTO QUOTE");
@@ -235,25 +477,30 @@ Result<BuyOutcome> recordBuy(Database& db, const OperationInput& input) {
 }
 
 Result<std::int32_t> recordSale(Database& db, const OperationInput& input) {
+    if (auto checked = checkInput(input); !checked)
+        return makeError("La vendita non è stata registrata: " + checked.error().message, checked.error().where);
     auto result = store::guarded("Operazioni", [&]() -> Result<std::int32_t> {
-        if (input.portfolioRN <= 0) return makeError(noPortfolioMessage().toStdString());
         Transaction tx(db);
         const auto lots = readOpenLots(db, input.portfolioRN, input.securityRN);
         insertOperation(db, input, "V", "VENDITA QUOTE");
         const auto sale = toRN(db.lastInsertRowId());
+
+        // The open lots as they stand, then the sale.
+        std::vector<LotOperation> ops;
+        for (const Lot& lot : lots) ops.push_back({lot.rn, false, lot.units, lot.purchaseDate});
+        ops.push_back({sale, true, input.units, input.date});
+        const LotMatching matched = matchLots(ops);
+
         Statement close(db, "UPDATE Operazioni SET RNOperazione = ?1 WHERE RN = ?2");
         Statement split(db, "UPDATE Operazioni SET Quote = ?1, Importo = ?2 WHERE RN = ?3");
-        double total = 0;
-        for (const auto& lot : lots) {
-            total += lot.units;
-            if (total <= input.units + kUnitsTolerance) {
-                close.bindAll(sale, lot.rn).execute();
+        for (std::size_t i = 0; i < lots.size(); ++i) {
+            const LotOutcome& after = matched.lots[i];
+            if (after.closedBy != 0) {
+                close.bindAll(after.closedBy, lots[i].rn).execute();
                 close.reset();
-                if (total >= input.units - kUnitsTolerance) break;
-            } else {
-                const double left = total - input.units;
-                split.bindAll(left, lot.unitValue * left, lot.rn).execute();
-                break;
+            } else if (!sameUnits(after.unitsLeft, lots[i].units)) {
+                split.bindAll(after.unitsLeft, lots[i].unitValue * after.unitsLeft, lots[i].rn).execute();
+                split.reset();
             }
         }
         tx.commit();
@@ -267,10 +514,44 @@ Result<std::int32_t> recordSale(Database& db, const OperationInput& input) {
 Result<void> deleteOperation(Database& db, std::int32_t operationRN) {
     return store::guarded("Operazioni", [&] {
         Transaction tx(db);
-        Statement kind(db, "SELECT Tipo FROM Operazioni WHERE RN = ?1");
-        kind.bind(1, operationRN);
-        if (kind.step() && kind.getText(0).trimmed().compare(QLatin1String("V"), Qt::CaseInsensitive) == 0) {
-            Statement reopen(db, "UPDATE Operazioni SET RNOperazione = 0 WHERE RNOperazione = ?1 AND Tipo <> 'V'");
+        bool sale = false;
+        std::int32_t portfolioRN = 0;
+        std::int32_t securityRN = 0;
+        {
+            Statement kind(db, "SELECT Tipo, RNPortafoglio, RNTitolo FROM Operazioni WHERE RN = ?1");
+            kind.bind(1, operationRN);
+            if (kind.step()) {
+                sale = kind.getText(0).trimmed().compare(QLatin1String("V"), Qt::CaseInsensitive) == 0;
+                portfolioRN = kind.getInt(1);
+                securityRN = kind.getInt(2);
+            }
+        }
+        if (sale) {
+            // The lots of the security in the portfolio as the operations that remain give them.
+            const std::vector<StoredRow> rows = readOperationsOf(db, portfolioRN, securityRN);
+            std::vector<StoredOperation> stored;
+            for (const StoredRow& r : rows) stored.push_back(r.op);
+            std::vector<LotOperation> remaining = operationsAsEntered(stored);
+            std::erase_if(remaining, [&](const LotOperation& op) { return op.rn == operationRN; });
+            const LotMatching matched = matchLots(remaining);
+
+            Statement units(db, "UPDATE Operazioni SET Quote = ?1, Importo = ?2 WHERE RN = ?3");
+            Statement link(db, "UPDATE Operazioni SET RNOperazione = ?1 WHERE RN = ?2");
+            for (const LotOutcome& lot : matched.lots) {
+                const auto row = std::find_if(rows.begin(), rows.end(),
+                                              [&](const StoredRow& r) { return r.op.rn == lot.rn; });
+                if (row == rows.end()) continue;
+                if (!sameUnits(lot.unitsLeft, row->op.units)) {
+                    units.bindAll(lot.unitsLeft, row->unitValue * lot.unitsLeft, lot.rn).execute();
+                    units.reset();
+                }
+                if (lot.closedBy != row->op.closedBy) {
+                    link.bindAll(lot.closedBy, lot.rn).execute();
+                    link.reset();
+                }
+            }
+            // A lot of another security or portfolio that names the sale (never written so) opens again.
+            Statement reopen(db, "UPDATE Operazioni SET RNOperazione = 0 WHERE RNOperazione = ?1");
             reopen.bind(1, operationRN).execute();
         }
         Statement del(db, "DELETE FROM Operazioni WHERE RN = ?1");
@@ -300,6 +581,7 @@ Result<void> updateOperationField(Database& db, std::int32_t operationRN, const 
 
 Result<void> updateOperationAmounts(Database& db, std::int32_t operationRN, double importo, double quote,
                                     double valQuota) {
+    if (auto checked = checkOperationAmounts(quote, valQuota, importo); !checked) return checked.error();
     return store::guarded("Operazioni", [&] {
         Statement st(db, "UPDATE Operazioni SET Importo = ?1, Quote = ?2, ValQuota = ?3 WHERE RN = ?4");
         st.bindAll(importo, quote, valQuota, operationRN).execute();
@@ -364,6 +646,29 @@ GridAmounts applyGridAmountEdit(GridAmounts a, GridAmountColumn edited) {
     } else {
         a.importo = a.quote * a.valQuota;
     }
+    return a;
+}
+
+Result<GridAmounts> editGridAmount(GridAmounts a, GridAmountColumn edited, double typed) {
+    // The typed value first, on its own, so that the refusal names the column the user typed in.
+    Result<void> own;
+    switch (edited) {
+    case GridAmountColumn::Importo:
+        a.importo = typed;
+        own = checkOperationAmounts(1, 0, typed);
+        break;
+    case GridAmountColumn::Quote:
+        a.quote = typed;
+        own = checkOperationAmounts(typed, 0, 0);
+        break;
+    case GridAmountColumn::ValQuota:
+        a.valQuota = typed;
+        own = checkOperationAmounts(1, typed, 0);
+        break;
+    }
+    if (!own) return own.error();
+    a = applyGridAmountEdit(a, edited);
+    if (auto linked = checkOperationAmounts(a.quote, a.valQuota, a.importo); !linked) return linked.error();
     return a;
 }
 

@@ -5,6 +5,9 @@
 
 #include <QFile>
 
+#include <cmath>
+#include <limits>
+
 namespace kalviren::portfolio {
 
 namespace {
@@ -146,13 +149,30 @@ float allocationScore(const Allocation& perc) {
     return s;
 }
 
-float percentageFromText(const QString& text) {
+namespace {
+
+std::optional<float> readPercentage(const QString& text) {
     // A negative percentage is shown in brackets, "(5.00)"; read it back as -5.
     const QString t = text.trimmed();
     const bool bracketed = t.size() > 2 && t.startsWith(u'(') && t.endsWith(u')');
     const auto v = app::ParseNumberText(bracketed ? QStringView(t).mid(1, t.size() - 2) : QStringView(t));
-    if (!v) return 0.0f;
+    if (!v || std::fabs(*v) > std::numeric_limits<float>::max()) return std::nullopt;
     return static_cast<float>(bracketed ? -*v : *v);
+}
+
+}  // namespace
+
+float percentageFromText(const QString& text) { return readPercentage(text).value_or(0.0f); }
+
+Result<float> percentageFromBox(const QString& caption, const QString& text) {
+    if (const auto v = readPercentage(text)) return *v;
+    QString name = caption.trimmed();
+    if (name.endsWith(u':')) name.chop(1);
+    const QString message = text.trimmed().isEmpty()
+                                ? QStringLiteral("Il campo \"%1\" è vuoto: scrivere una percentuale.").arg(name)
+                                : QStringLiteral("Il valore \"%1\" nel campo \"%2\" non è una percentuale.")
+                                      .arg(text.trimmed(), name);
+    return makeError(message.toStdString(), name.toStdString());
 }
 
 QString percentageText(float value) {

@@ -72,8 +72,12 @@ QString portfolioStatusText(const app::CurrentPortfolio& portfolio);
 float fundWeight(FundClass c);
 // Sum of percentage * weight, in single precision, in category order.
 float allocationScore(const Allocation& perc);
-// The percentage typed in a box: a number ("(5)" reads as -5), anything else 0.
+// The percentage typed in a box: a number ("(5)" reads as -5), anything else 0. The risk class
+// label follows the boxes this way while they are typed in.
 float percentageFromText(const QString& text);
+// The percentage of the box captioned `caption` as it is saved: a number ("(5)" reads as -5); an
+// Error naming the box when the text is not one (or is too large for the field).
+Result<float> percentageFromBox(const QString& caption, const QString& text);
 // A percentage as a box shows it: "12.50", a negative one in brackets "(5.00)".
 QString percentageText(float value);
 // The risk class of a score; nullopt for a negative score (the label then stays as it was).

@@ -6,6 +6,7 @@
 #include "app/mainwindow.h"
 #include "portfolio/operationsgrid.h"
 #include "portfolio/operationwindows.h"
+#include "portfolio/portfoliocommands.h"
 #include "store/picker.h"
 #include "store/securityparams.h"
 #include "store/securitypicker.h"
@@ -16,18 +17,24 @@ namespace kalviren::gui {
 
 namespace {
 
-bool gate(MainWindow& main, app::AppState& state, Prompter& prompter) {
+// The active-portfolio gate: with none active the open window comes first; true when a portfolio
+// is active afterwards.
+bool gate(MainWindow& main, app::AppState& state) {
     if (state.currentPortfolio.rn != 0) return true;
-    prompter.message(&main, Prompter::Icon::Critical, QStringLiteral("Kalviren"), portfolio::noPortfolioMessage());
-    return false;
+    auto* commands = main.findChild<PortfolioCommands*>();
+    return commands && commands->requireActivePortfolio();
+}
+
+void showError(MainWindow& main, Prompter& prompter, const QString& text) {
+    prompter.message(&main, Prompter::Icon::Critical, app::appTitle(), text);
 }
 
 void showError(MainWindow& main, Prompter& prompter, const Error& e) {
-    prompter.message(&main, Prompter::Icon::Critical, QStringLiteral("Kalviren"), QString::fromStdString(e.message));
+    showError(main, prompter, QString::fromStdString(e.message));
 }
 
 void runOperationWindow(MainWindow& main, app::AppState& state, Prompter& prompter, OperationKind kind) {
-    if (!gate(main, state, prompter)) return;
+    if (!gate(main, state)) return;  // the user chose no portfolio: nothing to say
     const int rn = main.picker().pick(kPickOperation, &main);
     if (rn == 0) return;
     auto params = store::LoadSecurityParams(*state.dataDb, rn);
@@ -65,7 +72,7 @@ void runSellCommand(MainWindow& main, app::AppState& state, Prompter& prompter) 
 }
 
 void runOperationsGridCommand(MainWindow& main, app::AppState& state, Prompter& prompter) {
-    if (!gate(main, state, prompter)) return;
+    if (!gate(main, state)) return showError(main, prompter, portfolio::noPortfolioMessage());
     auto* grid = new OperationsGrid(state, prompter);
     grid->setBuyAction([&main, &state, &prompter] { runBuyCommand(main, state, prompter); });
     grid->setSellAction([&main, &state, &prompter] { runSellCommand(main, state, prompter); });
@@ -74,10 +81,10 @@ void runOperationsGridCommand(MainWindow& main, app::AppState& state, Prompter& 
 
 bool runCombinedOperation(MainWindow& main, app::AppState& state, Prompter& prompter, std::int32_t securityRN,
                           QDate date, double price) {
-    if (state.currentPortfolio.rn == 0) {
-        prompter.message(&main, Prompter::Icon::Critical, QStringLiteral("Kalviren"),
-                         QStringLiteral("Non è stato aperto alcun Portafoglio quindi non è possibile creare "
-                                        "Operazioni Buy/Sell.\nripetere l'operazione e selezionare un Portafoglio !!!"));
+    if (!gate(main, state)) {
+        showError(main, prompter,
+                  QStringLiteral("Non è stato aperto alcun Portafoglio quindi non è possibile creare "
+                                 "Operazioni Buy/Sell.\nripetere l'operazione e selezionare un Portafoglio !!!"));
         return false;
     }
     auto security = store::lookupPickedSecurity(*state.dataDb, securityRN);

@@ -23,15 +23,18 @@ inline constexpr int kPickOperation = 22;
 // Registers the three commands with the main window.
 void registerOperationCommands(MainWindow& main, app::AppState& state, Prompter& prompter);
 
-// Picks a security (mode 22), loads its parameters and runs the buy or sell window on it. Without
-// an active portfolio it shows the access message and does nothing else.
+// Each command first passes the active-portfolio gate: without an active portfolio the open window
+// comes first, and the command goes on with the portfolio chosen there.
+
+// Picks a security (mode 22), loads its parameters and runs the buy or sell window on it. When no
+// portfolio is chosen in the open window it ends without a word.
 void runBuyCommand(MainWindow& main, app::AppState& state, Prompter& prompter);
 void runSellCommand(MainWindow& main, app::AppState& state, Prompter& prompter);
-// Opens the operations grid as a child window, or shows the access message.
+// Opens the operations grid as a child window; when no portfolio is chosen, shows the access message.
 void runOperationsGridCommand(MainWindow& main, app::AppState& state, Prompter& prompter);
 
-// The chart's buy/sell tool: the combined window for `securityRN` at `date` and `price`; without an
-// active portfolio it shows why and ends. True when an operation was saved.
+// The chart's buy/sell tool: the combined window for `securityRN` at `date` and `price`; when no
+// portfolio is chosen in the open window it shows why and ends. True when an operation was saved.
 bool runCombinedOperation(MainWindow& main, app::AppState& state, Prompter& prompter, std::int32_t securityRN,
                           QDate date, double price);
 

@@ -15,7 +15,9 @@ namespace kalviren::gui {
 
 namespace {
 
-Error dataError(const Error& e) { return makeError("Data error event hit err: " + e.message, e.where); }
+// A failure of the archive while reading or writing the grid's rows.
+QString dataErrorText(const Error& e) { return QStringLiteral("Errore nei dati: ") + QString::fromStdString(e.message); }
+Error dataError(const Error& e) { return makeError(dataErrorText(e).toStdString(), e.where); }
 
 std::int32_t cellRN(const store::GridQuery& query, const std::vector<QVariant>& row, QStringView column) {
     const int at = query.columnIndex(column);
@@ -69,7 +71,13 @@ void OperationsGrid::rebuild() {
 
     grid->setDeleteHandler([this, grid](const std::vector<QVariant>& row) -> Result<void> {
         auto r = portfolio::deleteOperation(*m_state.dataDb, cellRN(grid->query(), row, u"RN"));
-        if (!r) return dataError(r.error());
+        if (!r) {
+            // Said here, so that the frame adds nothing to it (an Error without a message).
+            m_prompter.message(this, Prompter::Icon::Critical, app::appTitle(), dataErrorText(r.error()));
+            return makeError(std::string());
+        }
+        // Deleting a sale may have changed other rows (lots reopened or given their units back):
+        // the frame reads them all again.
         return r;
     });
     grid->setEditHandler([this, grid](const std::vector<QVariant>& row, int column, const QVariant& value) -> Result<void> {
@@ -85,14 +93,11 @@ void OperationsGrid::rebuild() {
             if (!r) return dataError(r.error());
             return r;
         }
-        portfolio::GridAmounts a{cellNumber(query, row, u"Importo"), cellNumber(query, row, u"Quote"),
-                                 cellNumber(query, row, u"ValQuota")};
-        const double typed = value.toDouble();
-        if (*amount == portfolio::GridAmountColumn::Importo) a.importo = typed;
-        else if (*amount == portfolio::GridAmountColumn::Quote) a.quote = typed;
-        else a.valQuota = typed;
-        a = portfolio::applyGridAmountEdit(a, *amount);
-        if (auto r = portfolio::updateOperationAmounts(*m_state.dataDb, rn, a.importo, a.quote, a.valQuota); !r)
+        const portfolio::GridAmounts shown{cellNumber(query, row, u"Importo"), cellNumber(query, row, u"Quote"),
+                                           cellNumber(query, row, u"ValQuota")};
+        auto a = portfolio::editGridAmount(shown, *amount, value.toDouble());
+        if (!a) return a.error();  // refused: nothing stored, the message names the column
+        if (auto r = portfolio::updateOperationAmounts(*m_state.dataDb, rn, a->importo, a->quote, a->valQuota); !r)
             return dataError(r.error());
         // The linked cell changed too: read the rows again once the edit is over.
         QTimer::singleShot(0, grid, [grid] { grid->reload(); });

@@ -2,7 +2,9 @@
 // "Modifica/Inserimento delle Operazioni del Portafoglio corrente ...": the active portfolio's
 // operations in an archive grid (open lots only, or every operation with the check box), with the
 // amount rules between Importo, N. Quote and Valore Quota, and the buttons "&Compra" and "&Vendi"
-// that run the owner's buy and sell actions and then re-read. Deleting a sale reopens its lots.
+// that run the owner's buy and sell actions and then re-read. An amount that no operation can hold
+// is refused with a message naming its column. Deleting a sale gives the security's lots back as
+// the remaining operations leave them, and the grid reads its rows again.
 
 #include "widgets/prompter.h"
 

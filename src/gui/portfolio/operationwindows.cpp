@@ -2,6 +2,7 @@
 
 #include "portfolio/operationwindows.h"
 
+#include "app/appstate.h"
 #include "widgets/calendar.h"
 
 #include <QEvent>
@@ -12,11 +13,14 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace kalviren::gui {
 
+using portfolio::amountText;
 using portfolio::Box;
 using portfolio::formatNumber;
-using portfolio::plainNumber;
 
 namespace {
 
@@ -24,16 +28,30 @@ constexpr int kNoCalendarTarget = 0;  // the window writes the picked date back 
 
 QString dateText(QDate d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
 
-QDate dateFromText(const QString& text) {
-    const QString t = text.trimmed();
-    QDate d = QDate::fromString(t, QStringLiteral("d/M/yyyy"));
-    return d;
-}
-
 QLineEdit* readOnlyBox(const QString& text) {
     auto* box = new QLineEdit(text);
     box->setReadOnly(true);
     return box;
+}
+
+std::size_t at(Box b) { return static_cast<std::size_t>(b); }
+
+template <typename Boxes>
+auto& field(Boxes& b, Box which) {
+    switch (which) {
+    case Box::Fixed: return b.fixed;
+    case Box::Percent: return b.percent;
+    case Box::UnitValue: return b.unitValue;
+    case Box::Units: return b.units;
+    case Box::Gross: return b.gross;
+    case Box::Net: break;
+    }
+    return b.net;
+}
+
+// A rule changed a box when its value moved by more than the last digit a box can hold.
+bool changed(double before, double after) {
+    return std::fabs(after - before) > 1e-9 * std::max(1.0, std::fabs(before));
 }
 
 }  // namespace
@@ -50,6 +68,11 @@ OperationWindow::OperationWindow(OperationKind kind, store::Database& db, Operat
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     layout->addLayout(form);
+    const auto addBox = [this, form](QLineEdit*& edit, Box which, const QString& label, const QString& text) {
+        edit = new QLineEdit(text);
+        m_captions[at(which)] = label;
+        form->addRow(label, edit);
+    };
 
     form->addRow(QStringLiteral("Titolo:"),
                  readOnlyBox(m_ctx.securityName + QStringLiteral(" [") + m_ctx.securityGroup + QStringLiteral("]")));
@@ -60,16 +83,17 @@ OperationWindow::OperationWindow(OperationKind kind, store::Database& db, Operat
         form->addRow(m_buyOption);
         form->addRow(m_sellOption);
     } else {
-        m_fixed = new QLineEdit(formatNumber(m_ctx.fixedCommission, 1, 1));
-        m_percent = new QLineEdit(formatNumber(m_ctx.percentCommission, 2, 2));
-        form->addRow(sell ? QStringLiteral("Commissioni Fisse di Vendita:") : QStringLiteral("Commissioni Fisse di Acquisto:"),
-                     m_fixed);
-        form->addRow(sell ? QStringLiteral("Commissioni % di Vendita:") : QStringLiteral("Commissioni % di Acquisto:"),
-                     m_percent);
+        addBox(m_fixed, Box::Fixed,
+               sell ? QStringLiteral("Commissioni Fisse di Vendita:") : QStringLiteral("Commissioni Fisse di Acquisto:"),
+               formatNumber(m_ctx.fixedCommission, 1, 1));
+        addBox(m_percent, Box::Percent,
+               sell ? QStringLiteral("Commissioni % di Vendita:") : QStringLiteral("Commissioni % di Acquisto:"),
+               formatNumber(m_ctx.percentCommission, 2, 2));
     }
+    m_dateCaption = sell ? QStringLiteral("Data di Vendita Quote:") : QStringLiteral("Data di Acquisto Quote:");
     m_date = new QLineEdit(dateText(m_ctx.date));
     m_date->installEventFilter(this);
-    form->addRow(sell ? QStringLiteral("Data di Vendita Quote:") : QStringLiteral("Data di Acquisto Quote:"), m_date);
+    form->addRow(m_dateCaption, m_date);
 
     double price = 0;
     if (m_ctx.price) {
@@ -77,25 +101,23 @@ OperationWindow::OperationWindow(OperationKind kind, store::Database& db, Operat
     } else if (auto close = portfolio::closeOnDate(m_db, m_ctx.securityRN, m_ctx.date)) {
         price = *close;
     }
-    m_unitValue = new QLineEdit(kind == OperationKind::Combined ? formatNumber(price, 3, 3) : plainNumber(price));
-    form->addRow(sell ? QStringLiteral("Valore Quota alla Data di Vendita:")
-                      : QStringLiteral("Valore Quota alla Data di Acquisto:"),
-                 m_unitValue);
+    addBox(m_unitValue, Box::UnitValue,
+           sell ? QStringLiteral("Valore Quota alla Data di Vendita:") : QStringLiteral("Valore Quota alla Data di Acquisto:"),
+           amountText(price));
 
     if (kind != OperationKind::Buy) {
-        m_held = readOnlyBox(QStringLiteral("0.000"));
+        m_held = readOnlyBox(amountText(0));
         form->addRow(QStringLiteral("Numero Totale di Quote del Titolo possedute in Portafoglio:"), m_held);
     }
-    m_units = new QLineEdit(QStringLiteral("0"));
-    form->addRow(QStringLiteral("Numero di Quote:"), m_units);
+    addBox(m_units, Box::Units, QStringLiteral("Numero di Quote:"), amountText(0));
     if (kind != OperationKind::Combined) {
-        m_gross = new QLineEdit(QStringLiteral("0"));
-        form->addRow(sell ? QStringLiteral("Controvalore Lordo di Vendita:") : QStringLiteral("Controvalore Lordo di Acquisto:"),
-                     m_gross);
+        addBox(m_gross, Box::Gross,
+               sell ? QStringLiteral("Controvalore Lordo di Vendita:") : QStringLiteral("Controvalore Lordo di Acquisto:"),
+               amountText(0));
     }
-    m_net = new QLineEdit(QStringLiteral("0"));
-    form->addRow(sell ? QStringLiteral("Controvalore Netto di Vendita:") : QStringLiteral("Controvalore Netto di Acquisto:"),
-                 m_net);
+    addBox(m_net, Box::Net,
+           sell ? QStringLiteral("Controvalore Netto di Vendita:") : QStringLiteral("Controvalore Netto di Acquisto:"),
+           amountText(0));
 
     auto* buttons = new QHBoxLayout;
     m_ok = new QPushButton(QStringLiteral("&Ok"));
@@ -110,35 +132,36 @@ OperationWindow::OperationWindow(OperationKind kind, store::Database& db, Operat
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    const auto link = [this](QLineEdit* box, Box which) {
-        if (box) connect(box, &QLineEdit::textEdited, this, [this, which] { boxEdited(which); });
-    };
-    link(m_fixed, Box::Fixed);
-    link(m_percent, Box::Percent);
-    link(m_unitValue, Box::UnitValue);
-    link(m_units, Box::Units);
-    link(m_gross, Box::Gross);
-    link(m_net, Box::Net);
+    for (Box which : {Box::Fixed, Box::Percent, Box::UnitValue, Box::Units, Box::Gross, Box::Net}) {
+        QLineEdit* edit = box(which);
+        if (!edit) continue;
+        connect(edit, &QLineEdit::textEdited, this, [this, which] { boxEdited(which); });
+        connect(edit, &QLineEdit::editingFinished, this, [this, which] { boxFinished(which); });
+    }
     connect(m_date, &QLineEdit::editingFinished, this, &OperationWindow::dateChanged);
+    // Choosing a sale in the combined window brings the units within the units held.
+    if (m_sellOption) connect(m_sellOption, &QRadioButton::toggled, this, [this] { boxEdited(Box::Units); });
 
     if (kind != OperationKind::Buy) {
         auto held = portfolio::unitsHeld(m_db, m_ctx.portfolioRN, m_ctx.securityRN);
         if (!held) {
-            m_prompter.message(this, Prompter::Icon::Critical, windowTitle(), QString::fromStdString(held.error().message));
+            showError(QString::fromStdString(held.error().message));
             m_usable = false;
         } else {
-            m_heldUnits = *held;
+            // The units held as the box shows them: a sale never goes beyond what is shown.
+            m_held->setText(amountText(*held));
+            m_heldUnits = portfolio::readBoxNumber(m_held->text()).value_or(0.0);
             if (m_heldUnits > 0) {
-                m_held->setText(formatNumber(m_heldUnits, 3, 3));
-                m_units->setText(plainNumber(m_heldUnits));
+                m_units->setText(m_held->text());
             } else if (sell) {
-                m_prompter.message(this, Prompter::Icon::Critical, windowTitle(),
-                                   portfolio::noUnitsMessage(m_ctx.securityName,
-                                                             QStringLiteral("ripetere l'operazione e selezionare un altro Titolo !!!")));
+                showError(portfolio::noUnitsMessage(
+                    m_ctx.securityName, QStringLiteral("ripetere l'operazione e selezionare un altro Titolo !!!")));
                 m_usable = false;
             }
         }
     }
+    // The amounts of the units the window opens with.
+    if (m_usable && kind != OperationKind::Buy) boxEdited(Box::Units);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
@@ -146,74 +169,89 @@ bool OperationWindow::isSale() const {
     return m_kind == OperationKind::Sell || (m_kind == OperationKind::Combined && m_sellOption->isChecked());
 }
 
-portfolio::OperationBoxes OperationWindow::readBoxes() const {
-    portfolio::OperationBoxes b;
-    const auto read = [](QLineEdit* box) { return box ? portfolio::boxNumber(box->text()) : 0.0; };
-    b.fixed = read(m_fixed);
-    b.percent = read(m_percent);
-    b.unitValue = read(m_unitValue);
-    b.units = read(m_units);
-    b.gross = read(m_gross);
-    b.net = read(m_net);
-    b.held = m_heldUnits;
-    return b;
+QLineEdit* OperationWindow::box(Box which) const {
+    switch (which) {
+    case Box::Fixed: return m_fixed;
+    case Box::Percent: return m_percent;
+    case Box::UnitValue: return m_unitValue;
+    case Box::Units: return m_units;
+    case Box::Gross: return m_gross;
+    case Box::Net: break;
+    }
+    return m_net;
 }
 
-void OperationWindow::showBoxes(const portfolio::OperationBoxes& b, Box edited) {
+QString OperationWindow::caption(Box which) const { return m_captions[at(which)]; }
+
+OperationWindow::Read OperationWindow::readBoxes() const {
+    Read r;
+    for (Box which : {Box::Fixed, Box::Percent, Box::UnitValue, Box::Units, Box::Gross, Box::Net}) {
+        const QLineEdit* edit = box(which);
+        if (!edit) continue;
+        const auto value = portfolio::readBoxNumber(edit->text());
+        r.readable[at(which)] = value.has_value();
+        field(r.boxes, which) = value.value_or(0.0);  // a box that does not read is rewritten or refused
+    }
+    r.boxes.held = m_heldUnits;
+    return r;
+}
+
+void OperationWindow::showBoxes(const Read& before, const portfolio::OperationBoxes& after, Box edited) {
     m_updating = true;
-    const auto show = [edited](QLineEdit* box, Box which, const QString& text) {
-        if (box && which != edited && box->text() != text) box->setText(text);
-    };
-    show(m_units, Box::Units, plainNumber(b.units));
-    show(m_net, Box::Net, plainNumber(b.net));
-    if (m_kind == OperationKind::Buy)
-        show(m_gross, Box::Gross, formatNumber(b.gross, 1, 3));
-    else
-        show(m_gross, Box::Gross, plainNumber(b.gross));
+    for (Box which : {Box::Units, Box::Gross, Box::Net}) {
+        QLineEdit* edit = box(which);
+        if (!edit) continue;
+        const double was = field(before.boxes, which);
+        const double now = field(after, which);
+        // The box being typed into keeps its text unless the rule changed its value (a cap).
+        const bool rewrite = changed(was, now) || (which != edited && !before.readable[at(which)]);
+        if (rewrite && edit->text() != amountText(now)) edit->setText(amountText(now));
+    }
     m_updating = false;
 }
 
-void OperationWindow::boxEdited(Box box) {
+void OperationWindow::boxEdited(Box edited) {
     if (m_updating) return;
-    auto b = readBoxes();
-    const auto before = b;
+    const Read before = readBoxes();
+    if (!before.readable[at(edited)]) return;  // nothing follows a box that does not read yet
+    auto b = before.boxes;
+    Result<void> done;
     switch (m_kind) {
-    case OperationKind::Buy:
-        if (auto r = portfolio::applyBuyEdit(b, box); !r) {
-            showBoxes(b, box);
-            m_prompter.message(this, Prompter::Icon::Warning, windowTitle(), QString::fromStdString(r.error().message));
-            return;
-        }
-        break;
-    case OperationKind::Sell:
-        portfolio::applySellEdit(b, box);
-        // The cap rewrites the box the user typed into.
-        if (box == Box::Units && b.units != before.units) {
-            m_updating = true;
-            m_units->setText(plainNumber(b.units));
-            m_updating = false;
-        }
-        break;
-    case OperationKind::Combined:
-        portfolio::applyCombinedEdit(b, box);
-        break;
+    case OperationKind::Buy: done = portfolio::applyBuyEdit(b, edited); break;
+    case OperationKind::Sell: done = portfolio::applySellEdit(b, edited); break;
+    case OperationKind::Combined: portfolio::applyCombinedEdit(b, edited, isSale()); break;
     }
-    showBoxes(b, box);
+    showBoxes(before, b, edited);
+    if (!done) m_prompter.message(this, Prompter::Icon::Warning, app::appTitle(), QString::fromStdString(done.error().message));
+}
+
+void OperationWindow::boxFinished(Box which) {
+    if (m_updating || which == Box::Fixed || which == Box::Percent) return;  // commissions keep their text
+    QLineEdit* edit = box(which);
+    const auto value = portfolio::readBoxNumber(edit->text());
+    if (!value || edit->text() == amountText(*value)) return;
+    m_updating = true;
+    edit->setText(amountText(*value));
+    m_updating = false;
+    // The value the box shows now is what the other boxes must agree with.
+    if (changed(*value, *portfolio::readBoxNumber(edit->text()))) boxEdited(which);
 }
 
 void OperationWindow::dateChanged() {
-    const QDate d = dateFromText(m_date->text());
-    if (!d.isValid()) return;
-    auto close = portfolio::closeOnDate(m_db, m_ctx.securityRN, d);
+    const auto d = portfolio::readBoxDate(m_date->text());
+    if (!d) return;
+    auto close = portfolio::closeOnDate(m_db, m_ctx.securityRN, *d);
+    const QString text = amountText(close ? *close : 0.0);
+    if (m_unitValue->text() == text) return;
     m_updating = true;
-    m_unitValue->setText(plainNumber(close ? *close : 0.0));
+    m_unitValue->setText(text);
     m_updating = false;
     boxEdited(Box::UnitValue);
 }
 
 bool OperationWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_date && event->type() == QEvent::MouseButtonDblClick && m_calendar) {
-        const QDate initial = dateFromText(m_date->text());
+        const QDate initial = portfolio::readBoxDate(m_date->text()).value_or(m_ctx.date);
         if (auto picked = m_calendar->PickDate(kNoCalendarTarget, initial, this)) {
             m_date->setText(dateText(*picked));
             dateChanged();
@@ -223,38 +261,73 @@ bool OperationWindow::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+void OperationWindow::showError(const QString& text) {
+    m_prompter.message(this, Prompter::Icon::Critical, app::appTitle(), text);
+}
+
 bool OperationWindow::save() {
-    const auto b = readBoxes();
     const bool sale = isSale();
     if (sale && m_kind == OperationKind::Combined && m_heldUnits <= 0) {
-        m_prompter.message(this, Prompter::Icon::Critical, windowTitle(),
-                           portfolio::noUnitsMessage(m_ctx.securityName,
-                                                     QStringLiteral("ripetere l'operazione selezionando un altro Titolo !!!")));
+        showError(portfolio::noUnitsMessage(m_ctx.securityName,
+                                            QStringLiteral("ripetere l'operazione selezionando un altro Titolo !!!")));
         reject();
         return false;
     }
-    QDate date = dateFromText(m_date->text());
-    if (!date.isValid()) date = m_ctx.date;
+    // Every box as it shows, in the window's order; the first that does not read is named.
+    const auto date = portfolio::boxDate({m_dateCaption, m_date->text()});
+    if (!date) {
+        showError(QString::fromStdString(date.error().message));
+        m_date->setFocus();
+        return false;
+    }
+    for (Box which : {Box::Fixed, Box::Percent, Box::UnitValue, Box::Units, Box::Gross, Box::Net}) {
+        QLineEdit* edit = box(which);
+        if (!edit) continue;
+        if (auto n = portfolio::boxNumber({caption(which), edit->text()}); !n) {
+            showError(QString::fromStdString(n.error().message));
+            edit->setFocus();
+            return false;
+        }
+        boxFinished(which);  // stored as the box shows it
+    }
+    const auto b = readBoxes().boxes;
+    if (m_percent) {
+        if (auto g = portfolio::grossFromNet(b.net, b.fixed, b.percent); !g) {
+            showError(QString::fromStdString(g.error().message));
+            m_percent->setFocus();
+            return false;
+        }
+    }
+    // The sell window stores the gross amount, the others the net one.
+    const Box amountBox = m_kind == OperationKind::Sell ? Box::Gross : Box::Net;
+    const double amount = m_kind == OperationKind::Sell ? b.gross : b.net;
+    if (auto checked = portfolio::checkOperationAmounts(
+            b.units, b.unitValue, amount, {caption(Box::Units), caption(Box::UnitValue), caption(amountBox)});
+        !checked) {
+        showError(QString::fromStdString(checked.error().message));
+        return false;
+    }
+
     portfolio::OperationInput in;
     in.portfolioRN = m_ctx.portfolioRN;
     in.securityRN = m_ctx.securityRN;
-    in.date = date;
+    in.date = *date;
     in.units = b.units;
     in.unitValue = b.unitValue;
     in.entered = m_ctx.today.isValid() ? m_ctx.today : QDate::currentDate();
-    in.amount = m_kind == OperationKind::Sell ? b.gross : b.net;
+    in.amount = amount;
 
     if (sale) {
         auto r = portfolio::recordSale(m_db, in);
         if (!r) {
-            m_prompter.message(this, Prompter::Icon::Critical, windowTitle(), QString::fromStdString(r.error().message));
+            showError(QString::fromStdString(r.error().message));
             return false;
         }
         m_saved = *r;
     } else {
         auto r = portfolio::recordBuy(m_db, in);
         if (!r) {
-            m_prompter.message(this, Prompter::Icon::Critical, windowTitle(), QString::fromStdString(r.error().message));
+            showError(QString::fromStdString(r.error().message));
             return false;
         }
         m_saved = r->rn;

@@ -1,9 +1,11 @@
 #pragma once
 // The modal windows that record one operation in the active portfolio: the buy window, the sell
 // window and the combined buy/sell window the analysis chart opens at a clicked bar and price.
-// The boxes follow the linked rules of portfolio/operations.h; "&Ok" saves through recordBuy or
-// recordSale and closes. The window owns nothing but its widgets; the database and the prompter
-// belong to the caller.
+// The boxes follow the linked rules of portfolio/operations.h after every edit, so they always agree
+// with each other; amounts, unit values and units show as the operations grid shows them
+// ("#,##0.000"). "&Ok" refuses a box that does not read (naming it), otherwise stores what the boxes
+// show through recordBuy or recordSale and closes. The window owns nothing but its widgets; the
+// database and the prompter belong to the caller.
 
 #include "portfolio/operations.h"
 #include "widgets/prompter.h"
@@ -57,19 +59,30 @@ public:
     QRadioButton* sellOption() const { return m_sellOption; }
     QPushButton* okButton() const { return m_ok; }
 
-    // Applies the window's rules after the user typed into `box` (what editing a box does).
+    // Applies the window's rules after the user typed into `box` (what editing a box does). A box
+    // that does not read changes nothing until it does.
     void boxEdited(portfolio::Box box);
-    // Reads the date box and looks up the close of that day into the unit value.
+    // Reads the date box and looks up the close of that day into the unit value; a date that does
+    // not read changes nothing ("&Ok" says why).
     void dateChanged();
-    // Saves as "&Ok" does; false when the save failed (the reason was shown).
+    // A number box the user has left shows its value in the box's format, and the rules follow.
+    void boxFinished(portfolio::Box box);
+    // Saves as "&Ok" does; false when the save failed or was refused (the reason was shown).
     bool save();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    portfolio::OperationBoxes readBoxes() const;
-    void showBoxes(const portfolio::OperationBoxes& boxes, portfolio::Box edited);
+    struct Read {
+        portfolio::OperationBoxes boxes;
+        bool readable[6] = {true, true, true, true, true, true};  // by portfolio::Box
+    };
+    Read readBoxes() const;
+    QLineEdit* box(portfolio::Box which) const;
+    QString caption(portfolio::Box which) const;
+    void showBoxes(const Read& before, const portfolio::OperationBoxes& after, portfolio::Box edited);
+    void showError(const QString& text);
     bool isSale() const;
 
     OperationKind m_kind;
@@ -91,6 +104,8 @@ private:
     QLineEdit* m_gross = nullptr;
     QLineEdit* m_net = nullptr;
     QLineEdit* m_held = nullptr;
+    QString m_dateCaption;
+    QString m_captions[6];  // by portfolio::Box
     QRadioButton* m_buyOption = nullptr;
     QRadioButton* m_sellOption = nullptr;
     QPushButton* m_ok = nullptr;

@@ -109,7 +109,7 @@ void PortfolioCommands::openList() {
 }
 
 void PortfolioCommands::showError(const QString& text) {
-    m_prompter.message(&m_main, Prompter::Icon::Critical, m_state.appTitle, text);
+    m_prompter.message(&m_main, Prompter::Icon::Critical, app::appTitle(), text);
 }
 
 PortfolioCommands& registerPortfolioCommands(MainWindow& main, app::AppState& state, Prompter& prompter) {

@@ -57,7 +57,7 @@ PortfolioListWindow::PortfolioListWindow(MainWindow& main, app::AppState& state,
 
 void PortfolioListWindow::onAdd() {
     if (m_portfolioRN == 0 || m_portfolioRN != m_state.currentPortfolio.rn) return;
-    const bool single = m_prompter.question(this, m_state.appTitle,
+    const bool single = m_prompter.question(this, app::appTitle(),
                                             "Aggiungere un singolo Titolo alla Lista del Portafoglio Corrente ?   "
                                             "Premere No per inserire un intero Paniere di Titoli ...",
                                             true);

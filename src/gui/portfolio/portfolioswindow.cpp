@@ -232,7 +232,7 @@ void PortfoliosWindow::showCounter() {
     m_counter->setText(QStringLiteral("Record: %1 di %2").arg(shown).arg(total));
 }
 
-portfolio::Portafoglio PortfoliosWindow::typedRecord() const {
+Result<portfolio::Portafoglio> PortfoliosWindow::typedRecord() const {
     portfolio::Portafoglio r;
     r.rn = currentRN();
     r.nome = m_nome->text();
@@ -240,17 +240,32 @@ portfolio::Portafoglio PortfoliosWindow::typedRecord() const {
     r.tipologia = m_tipologia->text();
     r.commento = m_commento->text();
     r.analisi = m_analisi->text();
-    for (std::size_t i = 0; i < m_perc.size(); ++i) r.perc[i] = portfolio::percentageFromText(m_perc[i]->text());
+    for (std::size_t i = 0; i < m_perc.size(); ++i) {
+        auto perc = portfolio::percentageFromBox(QString::fromUtf8(kBoxes[i].label), m_perc[i]->text());
+        if (!perc) return perc.error();
+        r.perc[i] = *perc;
+    }
     return r;
 }
 
 bool PortfoliosWindow::leaveRecord() {
+    m_refused = false;
     if (m_newRecord && m_nome->text().trimmed().isEmpty()) {
         showRow(m_indexBeforeNew);  // a new record without a name is dropped
         return true;
     }
     if (!m_newRecord && (!m_edited || m_index < 0)) return true;
-    auto saved = portfolio::savePortfolio(*m_state.dataDb, typedRecord());
+    auto typed = typedRecord();
+    if (!typed) {
+        // A box that does not read: nothing is saved and the record stays shown as typed.
+        m_refused = true;
+        m_prompter.message(this, Prompter::Icon::Critical, app::appTitle(), QString::fromStdString(typed.error().message));
+        for (std::size_t i = 0; i < m_perc.size(); ++i)
+            if (QString::fromUtf8(kBoxes[i].label).startsWith(QString::fromStdString(typed.error().where)))
+                m_perc[i]->setFocus();
+        return false;
+    }
+    auto saved = portfolio::savePortfolio(*m_state.dataDb, *typed);
     if (!saved) {
         showError(saved.error());
         return false;
@@ -369,13 +384,18 @@ void PortfoliosWindow::onSaveModel() {
 }
 
 void PortfoliosWindow::closeEvent(QCloseEvent* event) {
-    leaveRecord();  // a failure has been shown; the window closes all the same
+    // A box that does not read keeps the window open, so that what was typed is not lost; an
+    // archive that failed has been reported and the window closes all the same.
+    if (!leaveRecord() && m_refused) {
+        event->ignore();
+        return;
+    }
     event->accept();
 }
 
 void PortfoliosWindow::showError(const Error& error) {
-    m_prompter.message(this, Prompter::Icon::Critical, m_state.appTitle,
-                       "Data error event hit err: " + QString::fromStdString(error.message));
+    m_prompter.message(this, Prompter::Icon::Critical, app::appTitle(),
+                       QStringLiteral("Errore nei dati: ") + QString::fromStdString(error.message));
 }
 
 }  // namespace kalviren::gui

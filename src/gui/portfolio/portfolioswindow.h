@@ -66,8 +66,8 @@ private:
     void showRow(int index);
     void fill(const portfolio::Portafoglio& record);
     void showCounter();
-    portfolio::Portafoglio typedRecord() const;
-    bool leaveRecord();  // saves the edits of the shown record; false when that failed
+    Result<portfolio::Portafoglio> typedRecord() const;  // an Error naming a box that does not read
+    bool leaveRecord();  // saves the edits of the shown record; false when that failed or was refused
     void percentEdited();
     void onNew();
     void onSave();
@@ -94,6 +94,7 @@ private:
     int m_indexBeforeNew = -1;
     bool m_edited = false;
     bool m_filling = false;
+    bool m_refused = false;  // the last leaveRecord refused a box
 
     QLineEdit* m_nome = nullptr;
     QLineEdit* m_gestore = nullptr;

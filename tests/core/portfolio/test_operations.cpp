@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -44,11 +46,35 @@ TEST(OperationNumbers, FormatsFollowTheBoxes) {
         EXPECT_EQ(formatNumber(c.value, c.minDec, c.maxDec, c.thousands).toStdString(), c.expected) << c.name;
 }
 
-TEST(OperationNumbers, BoxTextReadsLeniently) {
-    const std::vector<std::pair<const char*, double>> cases = {
-        {"98.5", 98.5}, {" 10 ", 10}, {"-3.25", -3.25}, {"abc", 0}, {"", 0}, {"1,5", 0}, {"12abc", 0},
+TEST(OperationNumbers, BoxTextsReadOrSayWhyNot) {
+    const std::vector<std::pair<const char*, std::optional<double>>> numbers = {
+        {"98.5", 98.5},         {" 10 ", 10},      {"-3.25", -3.25},         {"1,5", 1.5},
+        {"7,771.300", 7771.3},  {"7.771,3", 7771.3}, {"abc", std::nullopt}, {"", std::nullopt},
+        {"  ", std::nullopt},   {"12abc", std::nullopt}, {"1e400", std::nullopt},
     };
-    for (const auto& [text, expected] : cases) EXPECT_DOUBLE_EQ(boxNumber(QString::fromUtf8(text)), expected) << text;
+    for (const auto& [text, expected] : numbers) EXPECT_EQ(readBoxNumber(QString::fromUtf8(text)), expected) << text;
+    // What a box shows reads back as the same number.
+    for (double v : {0.0, 77.713, 7771.3, 1234567.891, -0.5}) EXPECT_EQ(amountText(*readBoxNumber(amountText(v))), amountText(v));
+
+    const std::vector<std::pair<const char*, QDate>> dates = {
+        {"15/03/2024", QDate(2024, 3, 15)}, {"5/3/24", QDate(2024, 3, 5)},   {"5-3-1999", QDate(1999, 3, 5)},
+        {"1.12.29", QDate(2029, 12, 1)},    {"1/12/30", QDate(1930, 12, 1)}, {"32/01/2024", QDate()},
+        {"29/02/2023", QDate()},            {"15/03", QDate()},              {"ieri", QDate()},
+        {"", QDate()},                      {"15/03/02024", QDate()},
+    };
+    for (const auto& [text, expected] : dates)
+        EXPECT_EQ(readBoxDate(QString::fromUtf8(text)).value_or(QDate()), expected) << text;
+
+    const auto number = boxNumber({"Numero di Quote:", "dieci"});
+    ASSERT_FALSE(number.ok());
+    EXPECT_EQ(number.error().message, "Il valore \"dieci\" nel campo \"Numero di Quote\" non è un numero.");
+    EXPECT_EQ(boxNumber({"Numero di Quote:", " "}).error().message,
+              "Il campo \"Numero di Quote\" è vuoto: scrivere un numero.");
+    const auto day = boxDate({"Data di Vendita Quote:", "32/01/2024"});
+    ASSERT_FALSE(day.ok());
+    EXPECT_EQ(day.error().message,
+              "La data \"32/01/2024\" nel campo \"Data di Vendita Quote\" non è valida: scrivere la data come gg/mm/aaaa.");
+    EXPECT_EQ(*boxDate({"Data di Vendita Quote:", "15/03/2024"}), QDate(2024, 3, 15));
 }
 
 // ---- The linked boxes ---------------------------------------------------------------------------
@@ -105,44 +131,163 @@ TEST(OperationBoxesRules, PercentageOfHundredOrMoreIsRefused) {
     EXPECT_TRUE(grossFromNet(10, 0, 99.99).ok());
 }
 
-TEST(OperationBoxesRules, SellRulesCapAtHolding) {
+TEST(OperationBoxesRules, SellRulesNeverGoBeyondTheUnitsHeld) {
     struct Case {
         const char* name;
         OperationBoxes before;
         Box edited;
         double units, gross, net;
     };
-    // H = 200, v = 10, F = 5, P = 1 unless said.
+    // H = 200, v = 10, F = 5, P = 1 unless said; N = G - G/100 - 5 afterwards in every case.
     const std::vector<Case> cases = {
-        {"more units than held are capped", {5, 1, 10, 250, 0, 0, 200}, Box::Units, 200, 0, 0},
+        {"more units than held are capped, the amounts follow", {5, 1, 10, 250, 0, 0, 200}, Box::Units, 200, 2000, 1975},
         {"units within holding give gross and net", {5, 1, 10, 150, 0, 0, 200}, Box::Units, 150, 1500, 1480},
         {"exactly the holding is not capped", {5, 1, 10, 200, 0, 0, 200}, Box::Units, 200, 2000, 1975},
         {"gross above holding caps both", {5, 1, 10, 0, 3000, 0, 200}, Box::Gross, 200, 2000, 1975},
         {"gross within holding gives units", {5, 1, 10, 0, 1000, 0, 200}, Box::Gross, 100, 1000, 985},
+        // G = (5000 + 5) / 0.99 = 5055.5..., 505.5 units: capped.
+        {"net above holding caps all three", {5, 1, 10, 0, 0, 5000, 200}, Box::Net, 200, 2000, 1975},
+        {"net within holding gives gross and units", {5, 1, 10, 0, 0, 490, 200}, Box::Net, 50, 500, 490},
         {"unit value gives gross and net", {5, 1, 20, 50, 0, 0, 200}, Box::UnitValue, 50, 1000, 985},
         {"percent applies the gross rule", {5, 2, 10, 100, 1000, 0, 200}, Box::Percent, 100, 1000, 975},
+        {"fixed applies the gross rule and its cap", {0, 1, 10, 200, 2500, 0, 200}, Box::Fixed, 200, 2000, 1980},
         {"zero unit value keeps the units", {0, 0, 0, 30, 500, 0, 200}, Box::Gross, 30, 500, 500},
     };
     for (const auto& c : cases) {
         auto b = c.before;
-        applySellEdit(b, c.edited);
+        ASSERT_TRUE(applySellEdit(b, c.edited).ok()) << c.name;
         EXPECT_NEAR(b.units, c.units, 1e-9) << c.name;
         EXPECT_NEAR(b.gross, c.gross, 1e-9) << c.name;
         EXPECT_NEAR(b.net, c.net, 1e-9) << c.name;
     }
+    OperationBoxes hundred{.fixed = 0, .percent = 100, .unitValue = 10, .units = 5, .gross = 50, .net = 7, .held = 200};
+    EXPECT_FALSE(applySellEdit(hundred, Box::Net).ok());
+    EXPECT_DOUBLE_EQ(hundred.units, 5) << "the boxes stay as they were";
+    EXPECT_DOUBLE_EQ(hundred.gross, 50);
 }
 
-TEST(OperationBoxesRules, CombinedLinksUnitsAndNetWithoutCap) {
-    OperationBoxes b{.fixed = 0, .percent = 0, .unitValue = 4, .units = 500, .gross = 0, .net = 0, .held = 10};
-    applyCombinedEdit(b, Box::Units);
-    EXPECT_DOUBLE_EQ(b.units, 500);
-    EXPECT_DOUBLE_EQ(b.net, 2000);
-    b.net = 100;
-    applyCombinedEdit(b, Box::Net);
-    EXPECT_DOUBLE_EQ(b.units, 25);
-    b.unitValue = 2;
-    applyCombinedEdit(b, Box::UnitValue);
-    EXPECT_DOUBLE_EQ(b.net, 50);
+TEST(OperationBoxesRules, CombinedLinksUnitsAndNetAndCapsASale) {
+    struct Case {
+        const char* name;
+        OperationBoxes before;
+        Box edited;
+        bool sale;
+        double units, net;
+    };
+    // H = 10, v = 4 unless said.
+    const std::vector<Case> cases = {
+        {"a buy has no cap", {0, 0, 4, 500, 0, 0, 10}, Box::Units, false, 500, 2000},
+        {"net gives units", {0, 0, 4, 0, 0, 100, 10}, Box::Net, false, 25, 100},
+        {"unit value gives net", {0, 0, 2, 25, 0, 0, 10}, Box::UnitValue, false, 25, 50},
+        {"a sale caps the units", {0, 0, 4, 500, 0, 0, 10}, Box::Units, true, 10, 40},
+        {"a sale caps the units from the net", {0, 0, 4, 0, 0, 100, 10}, Box::Net, true, 10, 40},
+        {"a sale within the holding", {0, 0, 4, 0, 0, 20, 10}, Box::Net, true, 5, 20},
+        {"zero unit value keeps the units", {0, 0, 0, 3, 0, 100, 10}, Box::Net, true, 3, 100},
+    };
+    for (const auto& c : cases) {
+        auto b = c.before;
+        applyCombinedEdit(b, c.edited, c.sale);
+        EXPECT_NEAR(b.units, c.units, 1e-9) << c.name;
+        EXPECT_NEAR(b.net, c.net, 1e-9) << c.name;
+    }
+}
+
+// ---- Matching sales against lots ----------------------------------------------------------------
+
+LotOperation lotOp(std::int32_t rn, double units, QDate bought) { return {rn, false, units, bought}; }
+LotOperation saleOp(std::int32_t rn, double units) { return {rn, true, units, QDate()}; }
+
+TEST(LotMatchingRules, SalesTakeTheOldestOpenLots) {
+    const QDate d1(2024, 1, 1), d2(2024, 2, 1), d3(2024, 3, 1);
+    struct Case {
+        const char* name;
+        std::vector<LotOperation> ops;
+        std::vector<std::tuple<std::int32_t, double, std::int32_t>> lots;  // rn, units left, closed by
+        std::vector<std::vector<LotTake>> takes;                            // per sale
+        std::vector<double> unmatched;                                      // per sale
+    };
+    const std::vector<Case> cases = {
+        {"whole lots", {lotOp(1, 100, d1), lotOp(2, 100, d2), lotOp(3, 40, d3), saleOp(4, 200)},
+         {{1, 100, 4}, {2, 100, 4}, {3, 40, 0}}, {{{1, 100, true}, {2, 100, true}}}, {0}},
+        {"a split lot", {lotOp(1, 100, d1), lotOp(2, 100, d2), saleOp(3, 150)},
+         {{1, 100, 3}, {2, 50, 0}}, {{{1, 100, true}, {2, 50, false}}}, {0}},
+        {"oldest purchase first, not first entered", {lotOp(1, 100, d2), lotOp(2, 100, d1), saleOp(3, 50)},
+         {{1, 100, 0}, {2, 50, 0}}, {{{2, 50, false}}}, {0}},
+        {"same day: the first entered", {lotOp(1, 10, d1), lotOp(2, 10, d1), saleOp(3, 15)},
+         {{1, 10, 3}, {2, 5, 0}}, {{{1, 10, true}, {2, 5, false}}}, {0}},
+        {"a buy entered after the sale is not taken", {lotOp(1, 100, d2), saleOp(2, 50), lotOp(3, 100, d1)},
+         {{1, 50, 0}, {3, 100, 0}}, {{{1, 50, false}}}, {0}},
+        {"two sales split one lot", {lotOp(1, 100, d1), saleOp(2, 30), saleOp(3, 20)},
+         {{1, 50, 0}}, {{{1, 30, false}}, {{1, 20, false}}}, {0, 0}},
+        {"a later sale closes the split lot", {lotOp(1, 100, d1), lotOp(2, 100, d2), saleOp(3, 150), saleOp(4, 50)},
+         {{1, 100, 3}, {2, 50, 4}}, {{{1, 100, true}, {2, 50, false}}, {{2, 50, true}}}, {0, 0}},
+        {"beyond the lots", {lotOp(1, 100, d1), saleOp(2, 250)}, {{1, 100, 2}}, {{{1, 100, true}}}, {150}},
+        {"within the tolerance is the whole lot", {lotOp(1, 100, d1), lotOp(2, 5, d2), saleOp(3, 100 + 1e-10)},
+         {{1, 100, 3}, {2, 5, 0}}, {{{1, 100, true}}}, {0}},
+        {"a sale of no units takes nothing", {lotOp(1, 100, d1), saleOp(2, 0), saleOp(3, -50)},
+         {{1, 100, 0}}, {{}, {}}, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        const LotMatching m = matchLots(c.ops);
+        ASSERT_EQ(m.lots.size(), c.lots.size()) << c.name;
+        for (std::size_t i = 0; i < c.lots.size(); ++i) {
+            const auto& [rn, left, closedBy] = c.lots[i];
+            EXPECT_EQ(m.lots[i].rn, rn) << c.name;
+            EXPECT_NEAR(m.lots[i].unitsLeft, left, 1e-9) << c.name << ", lot " << rn;
+            EXPECT_EQ(m.lots[i].closedBy, closedBy) << c.name << ", lot " << rn;
+        }
+        ASSERT_EQ(m.sales.size(), c.takes.size()) << c.name;
+        for (std::size_t s = 0; s < c.takes.size(); ++s) {
+            ASSERT_EQ(m.sales[s].takes.size(), c.takes[s].size()) << c.name << ", sale " << s;
+            for (std::size_t t = 0; t < c.takes[s].size(); ++t) {
+                EXPECT_EQ(m.sales[s].takes[t].lotRN, c.takes[s][t].lotRN) << c.name;
+                EXPECT_NEAR(m.sales[s].takes[t].units, c.takes[s][t].units, 1e-9) << c.name;
+                EXPECT_EQ(m.sales[s].takes[t].whole, c.takes[s][t].whole) << c.name;
+            }
+            EXPECT_NEAR(m.sales[s].unmatched, c.unmatched[s], 1e-9) << c.name;
+        }
+    }
+}
+
+// The rows as a replay leaves them, read back into the operations as entered: the same operations.
+TEST(LotMatchingRules, TheOperationsAsEnteredComeBackFromTheStoredRows) {
+    const QDate d1(2024, 1, 1), d2(2024, 2, 1), d3(2024, 3, 1);
+    const std::vector<std::pair<const char*, std::vector<LotOperation>>> histories = {
+        {"whole lots", {lotOp(1, 100, d1), lotOp(2, 100, d2), saleOp(3, 200)}},
+        {"one split lot", {lotOp(1, 100, d1), lotOp(2, 100, d2), saleOp(3, 150)}},
+        {"a split lot later closed", {lotOp(1, 100, d1), lotOp(2, 100, d2), saleOp(3, 150), saleOp(4, 50)}},
+        {"two sales split one lot", {lotOp(1, 100, d1), saleOp(2, 30), saleOp(3, 20)}},
+        {"buys between the sales", {lotOp(1, 100, d2), saleOp(2, 30), lotOp(3, 60, d1), saleOp(4, 100), lotOp(5, 7, d3),
+                                    saleOp(6, 40)}},
+        {"a sale beyond the lots, then more", {lotOp(1, 100, d1), saleOp(2, 120), lotOp(3, 50, d2), saleOp(4, 20)}},
+        {"fractions", {lotOp(1, 10.125, d1), lotOp(2, 3.3, d2), saleOp(3, 11.2), saleOp(4, 1.1)}},
+    };
+    for (const auto& [name, ops] : histories) {
+        const LotMatching m = matchLots(ops);
+        std::vector<StoredOperation> stored;
+        std::size_t lot = 0;
+        for (const LotOperation& op : ops) {
+            if (op.sale) {
+                stored.push_back({op.rn, true, op.units, QDate(), 0});
+            } else {
+                stored.push_back({op.rn, false, m.lots[lot].unitsLeft, op.purchaseDate, m.lots[lot].closedBy});
+                ++lot;
+            }
+        }
+        // The excess of a sale beyond the lots cannot come back to any lot; the rest must.
+        const auto back = operationsAsEntered(stored);
+        ASSERT_EQ(back.size(), ops.size()) << name;
+        for (std::size_t i = 0; i < ops.size(); ++i) {
+            EXPECT_EQ(back[i].rn, ops[i].rn) << name;
+            EXPECT_EQ(back[i].sale, ops[i].sale) << name;
+            EXPECT_NEAR(back[i].units, ops[i].units, 1e-9) << name << ", operation " << ops[i].rn;
+        }
+    }
+    // A lot closed by a sale that is not there (nothing can reopen it) is left out.
+    const std::vector<StoredOperation> dangling = {{1, false, 100, d1, 99}, {2, false, 50, d2, 0}};
+    const auto kept = operationsAsEntered(dangling);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].rn, 2);
 }
 
 TEST(OperationGrid, AmountRules) {
@@ -312,18 +457,110 @@ TEST_F(Operations, DeletingASaleReopensItsLots) {
     db.exec("INSERT INTO Portafogli (Nome) VALUES ('x')");
     auto sale = recordSale(db, input(200, 20, QDate(2024, 5, 1)));
     ASSERT_TRUE(sale.ok());
-    auto later = recordSale(db, input(0, 20, QDate(2024, 5, 2)));  // another sale closes nothing
-    ASSERT_TRUE(later.ok());
     ASSERT_TRUE(deleteOperation(db, *sale).ok());
     EXPECT_EQ(std::get<2>(row(a)), 0);
     EXPECT_EQ(std::get<2>(row(b)), 0);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM Operazioni"), 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Operazioni"), 2);
     auto held = unitsHeld(db, 1, 1);
     ASSERT_TRUE(held.ok());
     EXPECT_DOUBLE_EQ(*held, 200);
     // Deleting a buy removes only that row.
     ASSERT_TRUE(deleteOperation(db, a).ok());
-    EXPECT_EQ(count("SELECT COUNT(*) FROM Operazioni"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Operazioni"), 1);
+}
+
+// Deleting a sale leaves each lot as the remaining operations, matched oldest lot first in the
+// order they were entered, give: the units a sale took from a lot it split come back too.
+TEST_F(Operations, DeletingASaleLeavesTheLotsTheOtherOperationsGive) {
+    struct Case {
+        const char* name;
+        std::vector<double> lots;      // bought a month apart, lot i at 10 + i euro
+        std::vector<double> sales;     // entered after the lots, in this order
+        std::size_t deleted;           // the sale deleted
+        std::vector<double> quote;     // each lot's Quote afterwards
+        std::vector<int> closedBy;     // -1 open, else the sale (index) that closes it
+    };
+    const std::vector<Case> cases = {
+        {"whole lots", {100, 100, 40}, {200}, 0, {100, 100, 40}, {-1, -1, -1}},
+        {"one split lot", {100, 100}, {150}, 0, {100, 100}, {-1, -1}},
+        // 150 closed a and left b at 50, then 30 left b at 20; without the 150, the 30 comes from a.
+        {"a split lot with a later sale standing", {100, 100}, {150, 30}, 0, {70, 100}, {-1, -1}},
+        {"two sales that split the same lot", {100}, {30, 20}, 0, {80}, {-1}},
+        // The later sale had closed b (50 left); now it takes 50 of a and b is whole again.
+        {"the later sale moves to the oldest lot", {100, 100}, {150, 50}, 0, {50, 100}, {-1, -1}},
+        {"deleting the later sale", {100, 100}, {150, 30}, 1, {100, 50}, {0, -1}},
+        {"a sale beyond the lots", {100, 100}, {150, 250}, 0, {100, 100}, {1, 1}},
+    };
+    for (const auto& c : cases) {
+        db.exec("DELETE FROM Operazioni");
+        std::vector<std::int32_t> lots;
+        for (std::size_t i = 0; i < c.lots.size(); ++i)
+            lots.push_back(buy(c.lots[i], 10.0 + static_cast<double>(i), QDate(2024, 1 + static_cast<int>(i), 1)));
+        const auto other = buy(80, 9, QDate(2023, 1, 1), 2);  // another security: never touched
+        std::vector<std::int32_t> sales;
+        for (double units : c.sales) {
+            auto sale = recordSale(db, input(units, 20, QDate(2024, 6, 1)));
+            ASSERT_TRUE(sale.ok()) << c.name;
+            sales.push_back(*sale);
+        }
+        ASSERT_TRUE(deleteOperation(db, sales[c.deleted]).ok()) << c.name;
+
+        double held = 0;
+        for (std::size_t i = 0; i < lots.size(); ++i) {
+            const auto [quote, importo, link] = row(lots[i]);
+            EXPECT_NEAR(quote, c.quote[i], 1e-9) << c.name << ", lot " << i;
+            EXPECT_NEAR(importo, (10.0 + static_cast<double>(i)) * quote, 1e-9) << c.name << ", lot " << i;
+            const int closedBy = c.closedBy[i];
+            EXPECT_EQ(link, closedBy < 0 ? 0 : sales[static_cast<std::size_t>(closedBy)]) << c.name << ", lot " << i;
+            if (closedBy < 0) held += c.quote[i];
+        }
+        auto units = unitsHeld(db, 1, 1);
+        ASSERT_TRUE(units.ok());
+        EXPECT_NEAR(*units, held, 1e-9) << c.name;
+        EXPECT_EQ(row(other), std::make_tuple(80.0, 720.0, 0)) << c.name;
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Operazioni WHERE Tipo = 'V'"),
+                  static_cast<std::int64_t>(c.sales.size() - 1)) << c.name;
+    }
+}
+
+TEST_F(Operations, BuysAndSalesRefuseWhatNoOperationCanHold) {
+    const auto lot = buy(100, 10, QDate(2024, 2, 1));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        double units, unitValue, amount;
+        const char* column;  // named in the message
+    };
+    const std::vector<Case> cases = {
+        {"zero units", 0, 10, 0, "N. Quote"},
+        {"negative units", -50, 10, -500, "N. Quote"},
+        {"units that are no number", nan, 10, 10, "N. Quote"},
+        {"a negative unit value", 5, -1, 5, "Valore Quota"},
+        {"an endless unit value", 5, inf, 5, "Valore Quota"},
+        {"a negative amount", 5, 10, -50, "Importo"},
+    };
+    for (const auto& c : cases) {
+        auto in = input(c.units, c.unitValue, QDate(2024, 3, 1));
+        in.amount = c.amount;
+        auto bought = recordBuy(db, in);
+        ASSERT_FALSE(bought.ok()) << c.name;
+        EXPECT_NE(bought.error().message.find(c.column), std::string::npos) << c.name << ": " << bought.error().message;
+        auto sold = recordSale(db, in);
+        ASSERT_FALSE(sold.ok()) << c.name;
+        EXPECT_NE(sold.error().message.find(c.column), std::string::npos) << c.name << ": " << sold.error().message;
+    }
+    auto undated = input(5, 10, QDate());
+    EXPECT_FALSE(recordBuy(db, undated).ok());
+    EXPECT_FALSE(recordSale(db, undated).ok());
+
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Operazioni"), 1) << "nothing written";
+    EXPECT_EQ(row(lot), std::make_tuple(100.0, 1000.0, 0)) << "a sale of -50 must not grow the lot";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM TitoliPortafoglio"), 1);
+
+    // A unit value or an amount of zero is an operation all the same.
+    auto free = input(5, 0, QDate(2024, 3, 1));
+    EXPECT_TRUE(recordBuy(db, free).ok());
 }
 
 TEST_F(Operations, NoPortfolioIsRefused) {

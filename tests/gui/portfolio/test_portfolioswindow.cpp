@@ -5,6 +5,9 @@
 #include "app/startup.h"
 #include "gui/scriptedprompter.h"
 #include "portfolio/openportfoliodialog.h"
+#include "portfolio/operationcommands.h"
+#include "portfolio/operationsgrid.h"
+#include "portfolio/operationwindows.h"
 #include "portfolio/portfoliocommands.h"
 #include "portfolio/portfoliolistwindow.h"
 #include "portfolio/portfolios.h"
@@ -13,6 +16,7 @@
 #include "support/testsupport.h"
 #include "widgets/archivegrid.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -23,6 +27,7 @@
 #include <QSettings>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -144,6 +149,7 @@ TEST_F(PortfolioWindows, ArchiveComputesTheRiskClassAndSavesItWithThePercentages
         {FundClass::Liquidita, "abc", "TRANQUILLO"},        // 97.6: not a number counts as 0
         {FundClass::Sicav, "-1000", "TRANQUILLO"},          // negative: label unchanged
         {FundClass::Sicav, "0", "TRANQUILLO"},
+        {FundClass::Liquidita, "0", "TRANQUILLO"},
         {FundClass::Flessibili, "100", "EQUILIBRATO"},      // 97.6 + 130 = 227.6
     };
     for (const Step& s : steps) {
@@ -324,4 +330,123 @@ TEST_F(PortfolioWindows, ListAddsAWholeGroupWithAnApostropheAndEditsRows) {
     ASSERT_TRUE(commands->activate(next));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(list(), nullptr);
+}
+
+TEST_F(PortfolioWindows, APercentageThatDoesNotReadIsRefusedNamingTheBox) {
+    const auto rn = addPortfolio("Fondi", "G");
+    addPortfolio("Altri", "H");
+    ASSERT_TRUE(window->runCommand("archivioPortafogli"));
+    gui::PortfoliosWindow* w = archive();
+    ASSERT_NE(w, nullptr);
+    w->navigationButton(3)->click();
+    ASSERT_EQ(w->currentRN(), rn);
+    w->percentBox(FundClass::Bilanciati)->setText("40");
+    w->percentBox(FundClass::Azionari)->setText("dieci");
+
+    prompter.shown.clear();
+    w->button("salva")->click();
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].caption, app::appTitle());
+    EXPECT_TRUE(prompter.shown[0].text.contains("\"Fondi Azionari (%)\"")) << prompter.shown[0].text.toStdString();
+    EXPECT_TRUE(prompter.shown[0].text.contains("dieci"));
+    auto stored = portfolio::loadPortfolio(*state.dataDb, rn).value();
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_FLOAT_EQ(stored->perc[static_cast<int>(FundClass::Bilanciati)], 0.0f) << "nothing saved";
+
+    // Leaving the record is refused too: it stays shown with what was typed.
+    w->navigationButton(0)->click();
+    EXPECT_EQ(w->currentRN(), rn);
+    EXPECT_EQ(w->percentBox(FundClass::Azionari)->text(), "dieci");
+    EXPECT_EQ(prompter.shown.size(), 2u);
+
+    w->percentBox(FundClass::Azionari)->setText("(10)");  // a negative percentage as the box shows it
+    w->button("salva")->click();
+    EXPECT_EQ(prompter.shown.size(), 2u);
+    stored = portfolio::loadPortfolio(*state.dataDb, rn).value();
+    EXPECT_FLOAT_EQ(stored->perc[static_cast<int>(FundClass::Azionari)], -10.0f);
+    EXPECT_FLOAT_EQ(stored->perc[static_cast<int>(FundClass::Bilanciati)], 40.0f);
+}
+
+TEST_F(PortfolioWindows, ArchiveReportsDataErrorsInItalian) {
+    addPortfolio("Fondi", "G");
+    ASSERT_TRUE(window->runCommand("archivioPortafogli"));
+    gui::PortfoliosWindow* w = archive();
+    ASSERT_NE(w, nullptr);
+    state.dataDb->exec("CREATE TRIGGER nosave BEFORE UPDATE ON Portafogli BEGIN SELECT RAISE(ABORT, 'bloccato'); END");
+    prompter.shown.clear();
+    w->button("salva")->click();
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_TRUE(prompter.shown[0].text.startsWith("Errore nei dati: ")) << prompter.shown[0].text.toStdString();
+    EXPECT_TRUE(prompter.shown[0].text.contains("bloccato"));
+}
+
+// The commands that work on the active portfolio open the open window first when none is active.
+TEST_F(PortfolioWindows, OperationCommandsOpenAPortfolioFirst) {
+    addPortfolio("Alfa", "Uno");
+    addSecurity("Eni", "Milano");
+
+    // "A&nnulla" in the open window: buy and sell stop without a word; the grid says why.
+    for (const char* command : {"acquisto", "vendita"}) {
+        answerOpenWindow(-1, false);
+        prompter.shown.clear();
+        ASSERT_TRUE(window->runCommand(command));
+        EXPECT_EQ(dialogTitle, "Apri ed attiva un Portafoglio Titoli ...") << command;
+        EXPECT_TRUE(prompter.shown.empty()) << command;
+        EXPECT_FALSE(window->picker().isVisible()) << command;
+    }
+    answerOpenWindow(-1, false);
+    ASSERT_TRUE(window->runCommand("operazioni"));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].caption, app::appTitle());
+    EXPECT_EQ(prompter.shown[0].text, "Accesso non consentito, Prima è necessario aprire un Portafoglio.");
+    EXPECT_EQ(window->findChild<gui::OperationsGrid*>(), nullptr);
+
+    // A portfolio chosen there: the command goes on (the picker comes up; cancelled here).
+    int pickerMode = -1;
+    for (const char* command : {"acquisto", "vendita"}) {
+        commands->deactivate();
+        answerOpenWindow(0, true);
+        prompter.shown.clear();
+        pickerMode = -1;
+        QTimer::singleShot(0, window.get(), [this, &pickerMode] {
+            if (window->picker().isVisible()) pickerMode = window->picker().mode();
+            window->picker().cancelButton()->click();
+        });
+        ASSERT_TRUE(window->runCommand(command));
+        EXPECT_EQ(state.currentPortfolio.name, "Alfa") << command;
+        EXPECT_EQ(pickerMode, gui::kPickOperation) << command;
+        EXPECT_TRUE(prompter.shown.empty()) << command;
+    }
+    commands->deactivate();
+    answerOpenWindow(0, true);
+    ASSERT_TRUE(window->runCommand("operazioni"));
+    EXPECT_NE(window->findChild<gui::OperationsGrid*>(), nullptr);
+}
+
+TEST_F(PortfolioWindows, ChartBuySellToolOpensAPortfolioFirst) {
+    addPortfolio("Alfa", "Uno");
+    const auto eni = addSecurity("Eni", "Milano");
+    const QDate day(2024, 3, 15);
+
+    answerOpenWindow(-1, false);
+    EXPECT_FALSE(gui::runCombinedOperation(*window, state, prompter, eni, day, 12.5));
+    EXPECT_EQ(dialogTitle, "Apri ed attiva un Portafoglio Titoli ...");
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].caption, app::appTitle());
+    EXPECT_EQ(prompter.shown[0].text, "Non è stato aperto alcun Portafoglio quindi non è possibile creare Operazioni "
+                                      "Buy/Sell.\nripetere l'operazione e selezionare un Portafoglio !!!");
+
+    answerOpenWindow(0, true);
+    prompter.shown.clear();
+    QString seen;
+    QTimer::singleShot(0, window.get(), [&seen] {
+        if (auto* w = qobject_cast<gui::OperationWindow*>(QApplication::activeModalWidget())) {
+            seen = w->windowTitle();
+            w->reject();
+        }
+    });
+    EXPECT_FALSE(gui::runCombinedOperation(*window, state, prompter, eni, day, 12.5)) << "cancelled: nothing saved";
+    EXPECT_EQ(state.currentPortfolio.name, "Alfa");
+    EXPECT_EQ(seen, "Crea una nuova Operazione Acquisto/Vendita ...");
+    EXPECT_TRUE(prompter.shown.empty());
 }

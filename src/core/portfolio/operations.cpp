@@ -1,4 +1,5 @@
-// Buy and sell operations: box arithmetic, writing buys and sales, the operations grid.
+// Buy and sell operations: box arithmetic and texts, matching sales against lots, writing buys and
+// sales, deleting them, the operations grid.
 
 #include "portfolio/operations.h"
 

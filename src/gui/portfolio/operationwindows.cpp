@@ -151,6 +151,7 @@ OperationWindow::OperationWindow(OperationKind kind, store::Database& db, Operat
             // The units held as the box shows them: a sale never goes beyond what is shown.
             m_held->setText(amountText(*held));
             m_heldUnits = portfolio::readBoxNumber(m_held->text()).value_or(0.0);
+            m_heldExact = *held;
             if (m_heldUnits > 0) {
                 m_units->setText(m_held->text());
             } else if (sell) {
@@ -312,7 +313,9 @@ bool OperationWindow::save() {
     in.portfolioRN = m_ctx.portfolioRN;
     in.securityRN = m_ctx.securityRN;
     in.date = *date;
-    in.units = b.units;
+    // Selling all the units shown sells all the units held, also when a lot holds more decimals than
+    // a box shows: no crumb of a lot stays open.
+    in.units = sale && amountText(b.units) == amountText(m_heldExact) ? m_heldExact : b.units;
     in.unitValue = b.unitValue;
     in.entered = m_ctx.today.isValid() ? m_ctx.today : QDate::currentDate();
     in.amount = amount;

@@ -94,7 +94,8 @@ private:
     bool m_updating = false;
     bool m_addedToList = false;
     std::int32_t m_saved = 0;
-    double m_heldUnits = 0;
+    double m_heldUnits = 0;  // H as the box shows it
+    double m_heldExact = 0;  // H as the lots hold it
 
     QLineEdit* m_fixed = nullptr;
     QLineEdit* m_percent = nullptr;

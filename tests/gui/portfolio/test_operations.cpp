@@ -337,6 +337,22 @@ TEST_F(OperationWindows, NumberBoxesThatDoNotReadAreRefusedNamingTheBox) {
     }
 }
 
+TEST_F(OperationWindows, SellingAllTheUnitsShownClosesLotsWithMoreDecimals) {
+    // A lot written with more decimals than a box shows (985 / 2.955 = 333.3333...).
+    const auto lot = buyLot(985 / 2.955, 2.955, QDate(2024, 1, 10));
+    for (OperationKind kind : {OperationKind::Sell, OperationKind::Combined}) {
+        OperationWindow w(kind, db(), context(0, 0), prompter, nullptr);
+        EXPECT_EQ(w.unitsBox()->text(), "333.333");
+        if (w.sellOption()) w.sellOption()->click();
+        ASSERT_TRUE(w.save());
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM Operazioni WHERE Tipo = 'A' AND RNOperazione = 0"), 0);
+        ASSERT_TRUE(portfolio::deleteOperation(db(), w.savedOperation()).ok());
+        EXPECT_EQ(scalar("SELECT RNOperazione FROM Operazioni WHERE RN = 1"), 0);
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Operazioni"), 1);
+    EXPECT_EQ(lot, 1);
+}
+
 TEST_F(OperationWindows, SellWithoutUnitsRefusesToOpen) {
     OperationWindow w(OperationKind::Sell, db(), context(0, 0), prompter, nullptr);
     EXPECT_FALSE(w.isUsable());

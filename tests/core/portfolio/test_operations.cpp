@@ -299,6 +299,28 @@ TEST(OperationGrid, AmountRules) {
     EXPECT_DOUBLE_EQ(c.importo, 150);
     const auto d = applyGridAmountEdit({1000, 30, 0}, GridAmountColumn::Importo);
     EXPECT_DOUBLE_EQ(d.quote, 30) << "a zero unit value leaves the units";
+
+    // A typed value no operation can hold is refused naming the column typed in.
+    struct Case {
+        GridAmountColumn column;
+        double typed;
+        const char* named;  // empty: accepted
+    };
+    const Case cases[] = {
+        {GridAmountColumn::Quote, -50, "N. Quote"},   {GridAmountColumn::Quote, 0, "N. Quote"},
+        {GridAmountColumn::Importo, -5, "Importo"},   {GridAmountColumn::ValQuota, -1, "Valore Quota"},
+        {GridAmountColumn::Importo, 500, ""},         {GridAmountColumn::ValQuota, 0, ""},
+    };
+    for (const Case& e : cases) {
+        const auto r = editGridAmount({1000, 100, 10}, e.column, e.typed);
+        if (*e.named == 0) {
+            EXPECT_TRUE(r.ok()) << e.typed;
+            continue;
+        }
+        ASSERT_FALSE(r.ok()) << e.typed;
+        EXPECT_NE(r.error().message.find(std::string("\"") + e.named + "\""), std::string::npos) << r.error().message;
+    }
+    EXPECT_DOUBLE_EQ(editGridAmount({1000, 100, 10}, GridAmountColumn::Importo, 500)->quote, 50);
 }
 
 // ---- Operations in the database ------------------------------------------------------------------

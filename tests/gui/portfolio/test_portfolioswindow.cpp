@@ -358,10 +358,14 @@ TEST_F(PortfolioWindows, APercentageThatDoesNotReadIsRefusedNamingTheBox) {
     EXPECT_EQ(w->currentRN(), rn);
     EXPECT_EQ(w->percentBox(FundClass::Azionari)->text(), "dieci");
     EXPECT_EQ(prompter.shown.size(), 2u);
+    w->button("chiudi")->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(archive(), w) << "closing keeps the window, so that nothing typed is lost";
+    EXPECT_EQ(prompter.shown.size(), 3u);
 
     w->percentBox(FundClass::Azionari)->setText("(10)");  // a negative percentage as the box shows it
     w->button("salva")->click();
-    EXPECT_EQ(prompter.shown.size(), 2u);
+    EXPECT_EQ(prompter.shown.size(), 3u);
     stored = portfolio::loadPortfolio(*state.dataDb, rn).value();
     EXPECT_FLOAT_EQ(stored->perc[static_cast<int>(FundClass::Azionari)], -10.0f);
     EXPECT_FLOAT_EQ(stored->perc[static_cast<int>(FundClass::Bilanciati)], 40.0f);

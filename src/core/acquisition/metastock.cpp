@@ -166,16 +166,12 @@ Result<FolderListing> ListFolder(const QString& folder, const QString& label) {
     return out;
 }
 
-Result<QString> FileInFolder(const FolderListing& listing, const QString& name) {
+QString FileInFolder(const FolderListing& listing, const QString& name) {
     const QDir dir(listing.folder);
     if (listing.files.contains(name)) return dir.filePath(name);
-    for (const QString& f : listing.files)
-        if (f.compare(name, Qt::CaseInsensitive) == 0) return dir.filePath(f);
-    for (const QStringList* list : {&listing.others, &listing.folders, &listing.linkedFolders}) {
-        for (const QString& f : *list) {
-            if (f.compare(name, Qt::CaseInsensitive) != 0) continue;
-            return notRegular(dir.filePath(f));
-        }
+    for (const QStringList* list : {&listing.files, &listing.others, &listing.folders, &listing.linkedFolders}) {
+        for (const QString& f : *list)
+            if (f.compare(name, Qt::CaseInsensitive) == 0) return dir.filePath(f);
     }
     return QString();
 }
@@ -188,10 +184,9 @@ Result<MasterList> ReadMasterList(const QString& folder) {
 
 Result<MasterList> ReadMasterList(const FolderListing& listing) {
     MasterList list;
-    auto found = FileInFolder(listing, "Master");
-    if (!found) return found.error();
-    const QString& path = *found;
+    const QString path = FileInFolder(listing, "Master");
     if (path.isEmpty()) return list;
+    if (!QFileInfo(path).isFile()) return notRegular(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return makeError("Impossibile leggere il file " + nativePath(path) + ": " + file.errorString().toStdString(),

@@ -124,9 +124,8 @@ struct FolderListing {
 // message begins with `label` and the folder ("La cartella /dati/Borsa non esiste").
 Result<FolderListing> ListFolder(const QString& folder, const QString& label = QStringLiteral("La cartella"));
 
-// The path of the regular file `name` of a listing whatever its case on disk; empty when the
-// folder has no such name. A name that is there but is not a regular file: an Error that says
-// what it is.
-Result<QString> FileInFolder(const FolderListing& listing, const QString& name);
+// The path of `name` in a listing whatever its case on disk, a regular file preferred to any other
+// kind of entry of that name; empty when the folder has none. The readers check what it is.
+QString FileInFolder(const FolderListing& listing, const QString& name);
 
 }  // namespace kalviren::acquisition

@@ -169,12 +169,8 @@ Result<ImportSummary> ImportMetaStockFolder(store::Database& db, const QString& 
 
                 // The file is read before anything is written for the entry, so that an entry whose
                 // file cannot be read leaves nothing behind, not even its new security.
-                auto path = FileInFolder(*listing, fileName);
-                if (!path) {
-                    report(summary.skipped, path.error());
-                    continue;
-                }
-                auto prices = ReadPriceFile(path->isEmpty() ? QDir(folder).filePath(fileName) : *path, e.fieldCount,
+                const QString path = FileInFolder(*listing, fileName);
+                auto prices = ReadPriceFile(path.isEmpty() ? QDir(folder).filePath(fileName) : path, e.fieldCount,
                                             e.timeFrame);
                 if (!prices) {
                     report(summary.skipped, prices.error());

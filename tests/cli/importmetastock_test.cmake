@@ -150,8 +150,8 @@ damaged_case(sparse 0 "Titoli creati: 1" "Righe scritte: 40" "Voci saltate o let
 
 make_rotta(prices prezzi)
 damaged_case(prices 1 "Righe scritte: 7" "Voci saltate o lette in parte: 3"
-             "F1.DAT, record 3: " "la chiusura 2.938736e-39 fuori dai limiti"
-             "F1.DAT, record 5: " "la chiusura 1.7e+38" "F1.DAT, record 7: " "la chiusura -5")
+             "F1.DAT, record 3: la chiusura 2.938736e-39 fuori dai limiti"
+             "F1.DAT, record 5: la chiusura 1.7e+38" "F1.DAT, record 7: la chiusura -5")
 run_cli(values Prezzi --home "${home}")
 string(TOLOWER "${out}" lower)
 if(lower MATCHES "inf|nan")
@@ -159,9 +159,9 @@ if(lower MATCHES "inf|nan")
 endif()
 
 make_rotta(dates date)
-damaged_case(dates 1 "Righe scritte: 4" "Voci saltate o lette in parte: 1" "F1.DAT, record 5: "
-             "la data 05/01/2004 già usata al record 4" "Avvertenze: 1" "F1.DAT, record 3: "
-             "la data 03/01/2004, precedente a quella del record 2 (04/01/2004)")
+damaged_case(dates 1 "Righe scritte: 4" "Voci saltate o lette in parte: 1" "Avvertenze: 1"
+             "F1.DAT, record 5: la data 05/01/2004 è già usata al record 4: tenuto il primo, record scartato"
+             "F1.DAT, record 3: la data 03/01/2004 è precedente a quella del record 2 (04/01/2004)")
 
 make_rotta(names nomi)
 damaged_case(names 1 "Titoli creati: 0" "Voci saltate o lette in parte: 2"

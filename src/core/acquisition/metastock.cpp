@@ -286,23 +286,18 @@ Result<PriceFile> ReadPriceFile(const QString& path, int fieldCount, const QStri
             if (fieldCount == 7) b.openInterest = mbfAt(r + 24);
         }
         if (auto bad = valueOutOfRange(b)) {
-            out.refused.push_back(makeError("Il file " + where + " ha al record " + std::to_string(record) + " " +
-                                                *bad + ": record scartato",
-                                            at));
+            out.refused.push_back(makeError(*bad + ": record scartato", at));
             continue;
         }
         const auto [first, isNew] = firstRecordOfDay.try_emplace(b.date, record);
         if (!isNew) {
-            out.refused.push_back(makeError("Il file " + where + " ha al record " + std::to_string(record) +
-                                                " la data " + dayText(b.date) + " già usata al record " +
-                                                std::to_string(first->second) +
-                                                ": tenuto il primo, record scartato",
+            out.refused.push_back(makeError("la data " + dayText(b.date) + " è già usata al record " +
+                                                std::to_string(first->second) + ": tenuto il primo, record scartato",
                                             at));
             continue;
         }
         if (b.date < previousDay) {
-            out.reordered.push_back(makeError("Il file " + where + " ha al record " + std::to_string(record) +
-                                                  " la data " + dayText(b.date) + ", precedente a quella del record " +
+            out.reordered.push_back(makeError("la data " + dayText(b.date) + " è precedente a quella del record " +
                                                   std::to_string(previousRecord) + " (" + dayText(previousDay) +
                                                   "): record importato al suo giorno",
                                               at));

@@ -95,8 +95,8 @@ struct PriceFile {
     int lastRecord = 0;            // the header's last record number (price records + 1); 0: not read
     std::vector<DailyBar> bars;    // the records taken, by date (file order when the file is in order)
     std::optional<Error> damage;   // where and why the reading stopped early
-    // Records left out, with their record number: a value outside the limits above, or a date
-    // that an earlier record of the file already has (the first record of a day is kept).
+    // Records left out, `where` naming file and record: a value outside the limits above, or a
+    // date that an earlier record of the file already has (the first record of a day is kept).
     std::vector<Error> refused;
     // Records dated before the record just above them: taken, and put in their place by date.
     std::vector<Error> reordered;

@@ -95,8 +95,14 @@ QStringList ImportSummary::reportLines(std::size_t shown) const {
     const auto list = [&](const QString& title, const std::vector<Skipped>& items, bool always) {
         if (items.empty() && !always) return;
         lines << title.arg(items.size());
-        for (std::size_t i = 0; i < items.size() && i < shown; ++i)
-            lines << "  " + QString::fromStdString(items[i].where) + ": " + QString::fromStdString(items[i].reason);
+        for (std::size_t i = 0; i < items.size() && i < shown; ++i) {
+            // A reason that names its own file already (the reader's "Il file ... è troncato ...")
+            // is shown alone; the others after their place.
+            const QString where = QString::fromStdString(items[i].where);
+            const QString reason = QString::fromStdString(items[i].reason);
+            const QString file = where.section(", record ", 0, 0);
+            lines << "  " + (reason.startsWith("Il file " + file + " ") ? reason : where + ": " + reason);
+        }
         if (items.size() > shown) lines << QStringLiteral("  ... e altre %1").arg(items.size() - shown);
     };
     list(QStringLiteral("Voci saltate o lette in parte: %1"), skipped, true);

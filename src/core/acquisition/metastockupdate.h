@@ -59,10 +59,13 @@ struct ImportSummary {
     //   Cartelle importate: 2
     //   Cartelle non importate: 1
     //   Titoli creati: 2 / Titoli aggiornati: 0 / Righe scritte: 20   (one line each)
-    //   Voci saltate o lette in parte: 1
+    //   Voci saltate o lette in parte: 2
     //     /base/Sotto: la cartella non è stata importata, nulla è stato scritto: ...
-    //   Avvertenze: 0
-    // with at most `shown` lines of each list, then "  ... e altre N".
+    //     /base/F1.DAT, record 7: la chiusura -5 fuori dai limiti (...): record scartato
+    //   Avvertenze: 1                      (only when there are some)
+    //     /base/F1.DAT, record 3: la data 03/01/2004 è precedente a quella del record 2 (...)
+    // with at most `shown` lines of each list, then "  ... e altre N". A reason that already
+    // begins with its own file ("Il file /base/F2.DAT è troncato al record 4 ...") stands alone.
     QStringList reportLines(std::size_t shown = static_cast<std::size_t>(-1)) const;
 };
 

@@ -376,7 +376,7 @@ TEST(MetaStockReader, RecordsOutsideThePriceLimitsAreRefused) {
         ASSERT_LT(refusedSeen, r->refused.size());
         const Error& e = r->refused[refusedSeen++];
         EXPECT_NE(e.where.find("F1.dat, " + record), std::string::npos) << e.where;
-        EXPECT_NE(e.message.find("al " + record + " " + c.said), std::string::npos) << e.message;
+        EXPECT_EQ(e.message.find(c.said), 0u) << e.message;
         EXPECT_NE(e.message.find("record scartato"), std::string::npos) << e.message;
     }
     EXPECT_EQ(refusedSeen, r->refused.size());
@@ -399,11 +399,11 @@ TEST(MetaStockReader, RepeatedAndOutOfOrderDates) {
     }
     ASSERT_EQ(r->refused.size(), 1u);
     EXPECT_NE(r->refused[0].where.find("record 3"), std::string::npos);
-    EXPECT_NE(r->refused[0].message.find("la data 03/01/2004 già usata al record 2"), std::string::npos)
+    EXPECT_NE(r->refused[0].message.find("la data 03/01/2004 è già usata al record 2: tenuto il primo"), std::string::npos)
         << r->refused[0].message;
     ASSERT_EQ(r->reordered.size(), 1u);
     EXPECT_NE(r->reordered[0].where.find("record 5"), std::string::npos);
-    EXPECT_NE(r->reordered[0].message.find("04/01/2004, precedente a quella del record 4 (05/01/2004)"),
+    EXPECT_NE(r->reordered[0].message.find("la data 04/01/2004 è precedente a quella del record 4 (05/01/2004)"),
               std::string::npos)
         << r->reordered[0].message;
 }

@@ -112,7 +112,7 @@ TEST_F(MetaStockDamageTest, DamagedTreesAreReportedAndNothingElseChanges) {
          [](const QString& r) {
              test::writeAll(r + "/MASTER", test::masterBytes(rottaEntries()).left(53 * 2 + 10));
          },
-         {}, false, 0, {"MASTER, record 2: Il file", "è troncato al record 2"}, true,
+         {}, false, 0, {"MASTER è troncato al record 2: l'intestazione ne annuncia 3"}, true,
          [this](store::Database& db) { EXPECT_EQ(rnOf(db, "DAN"), 0); }},
         {"a price file that is a FIFO: named, its security not created",
          [](const QString& r) { makeFifo(r + "/F2.DAT"); }, {}, false, 0,
@@ -131,7 +131,7 @@ TEST_F(MetaStockDamageTest, DamagedTreesAreReportedAndNothingElseChanges) {
          [this](store::Database& db) { EXPECT_EQ(rowCount(db, "DAN"), 40); }},
         {"a price file cut inside record 4: three bars, the cut reported",
          [](const QString& r) { test::writeAll(r + "/F2.DAT", test::readAll(r + "/F2.DAT").left(28 * 4 + 5)); }, {},
-         false, 0, {"F2.DAT, record 4: Il file", "è troncato al record 4"}, true,
+         false, 0, {"F2.DAT è troncato al record 4"}, true,
          [this](store::Database& db) { EXPECT_EQ(rowCount(db, "DAN"), 3); }},
         {"closes 2.9e-39, 1.7e38 and -5: the three records refused, no change overflows",
          [](const QString& r) {
@@ -140,8 +140,8 @@ TEST_F(MetaStockDamageTest, DamagedTreesAreReportedAndNothingElseChanges) {
              test::writeMetaStockFolder(r, e);
          },
          {}, false, 0,
-         {"Voci saltate o lette in parte: 3", "F2.DAT, record 3: ", "la chiusura 2.938736e-39 fuori dai limiti",
-          "F2.DAT, record 5: ", "la chiusura 1.7e+38", "F2.DAT, record 7: ", "la chiusura -5"},
+         {"Voci saltate o lette in parte: 3", "F2.DAT, record 3: la chiusura 2.938736e-39 fuori dai limiti (ammessi 0 oppure da 0.000001 a 1000000000): record scartato",
+          "F2.DAT, record 5: la chiusura 1.7e+38", "F2.DAT, record 7: la chiusura -5"},
          true,
          [this](store::Database& db) {
              EXPECT_EQ(rowCount(db, "DAN"), 7);
@@ -160,8 +160,8 @@ TEST_F(MetaStockDamageTest, DamagedTreesAreReportedAndNothingElseChanges) {
              test::writeMetaStockFolder(r, e);
          },
          {}, false, 0,
-         {"Voci saltate o lette in parte: 1", "F2.DAT, record 5: ", "la data 05/01/2004 già usata al record 4",
-          "Avvertenze: 1", "F2.DAT, record 3: ", "03/01/2004, precedente a quella del record 2 (04/01/2004)"},
+         {"Voci saltate o lette in parte: 1", "F2.DAT, record 5: ", "F2.DAT, record 5: la data 05/01/2004 è già usata al record 4: tenuto il primo, record scartato",
+          "Avvertenze: 1", "F2.DAT, record 3: ", "F2.DAT, record 3: la data 03/01/2004 è precedente a quella del record 2 (04/01/2004)"},
          true,
          [this](store::Database& db) {
              EXPECT_EQ(rowCount(db, "DAN"), 4);

@@ -227,7 +227,7 @@ TEST_F(MetaStockWindowsTest, UpdateCommandImportsTheTreeAndReportsWhatItDid) {
     EXPECT_EQ(prompter.shown[0].icon, Icon::Warning);
     EXPECT_TRUE(prompter.shown[0].text.startsWith("Fine Aggiornamento con la Base Dati Metastock ..."));
     EXPECT_TRUE(prompter.shown[0].text.contains("Righe scritte: 9"));
-    EXPECT_TRUE(prompter.shown[0].text.contains("F2.DAT, record 3")) << prompter.shown[0].text.toStdString();
+    EXPECT_TRUE(prompter.shown[0].text.contains("F2.DAT è troncato al record 3")) << prompter.shown[0].text.toStdString();
 }
 
 TEST_F(MetaStockWindowsTest, UpdateReportNamesAFolderThatCouldNotBeRead) {

@@ -142,7 +142,7 @@ int runImportMetastock(const QStringList& args) {
     for (const QString& line : s.reportLines()) out(line);
     if (!s.complete()) {
         QString cause = s.skipped.empty() ? QString()
-                                          : "; il primo: " + QString::fromStdString(s.skipped.front().where) + ": " +
+                                          : "; la prima: " + QString::fromStdString(s.skipped.front().where) + ": " +
                                                 QString::fromStdString(s.skipped.front().reason);
         return fail(QStringLiteral("aggiornamento incompleto: cartelle non importate %1, voci saltate o lette in "
                                    "parte %2 (elencate sopra)")

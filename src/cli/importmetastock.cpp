@@ -29,11 +29,15 @@ const char kUsage[] =
     "Senza opzioni valgono le Opzioni di Aggiornamento salvate nell'Archivio di Sistema.\n"
     "\n"
     "  --full          importa tutti i dati di tutti i Titoli\n"
-    "  --recent N      importa solo le ultime N + 1 giornate (tutta la serie se la chiusura piu'\n"
+    "  --recent N      importa solo le ultime N + 1 giornate (tutta la serie se la chiusura più\n"
     "                  vecchia del file non coincide con quella dell'Archivio, come dopo uno split)\n"
     "  --create        crea i Titoli che non sono nell'Archivio\n"
     "  --no-create     salta i Titoli che non sono nell'Archivio\n"
-    "  --home CARTELLA cartella del programma (altrimenti KALVIREN_HOME o ~/.local/share/Kalviren)\n";
+    "  --home CARTELLA cartella del programma (altrimenti KALVIREN_HOME o ~/.local/share/Kalviren)\n"
+    "\n"
+    "Stato di uscita 0 quando tutto è stato importato; 1 quando qualcosa non è stato fatto (una\n"
+    "cartella o un file che non si può leggere, un record scartato, una scrittura non riuscita):\n"
+    "il riepilogo elenca ogni voce con la sua causa.\n";
 
 int fail(const QString& text) {
     const QByteArray bytes = ("kalviren-cli: " + text).toUtf8();
@@ -130,15 +134,22 @@ int runImportMetastock(const QStringList& args) {
     if (terminal) std::fputs("\r\033[K", stderr);
     if (!done) return fail(QString::fromStdString(done.error().message));
 
+    // The same report as the update window's, every line of it; exit 1 when anything asked for was
+    // not done (a folder or file that could not be read, a record refused, a write that failed).
     const acquisition::ImportSummary& s = *done;
-    out("Aggiornamento con la Base Dati Metastock " + QDir::toNativeSeparators(update.root) + " terminato.");
-    out(QStringLiteral("Cartelle importate:   %1").arg(s.folders));
-    out(QStringLiteral("Titoli creati:        %1").arg(s.securitiesCreated));
-    out(QStringLiteral("Titoli aggiornati:    %1").arg(s.securitiesUpdated));
-    out(QStringLiteral("Righe scritte:        %1").arg(s.rowsWritten));
-    out(QStringLiteral("Voci saltate o lette in parte: %1").arg(s.skipped.size()));
-    for (const acquisition::Skipped& k : s.skipped)
-        out("  " + QString::fromStdString(k.where) + ": " + QString::fromStdString(k.reason));
+    out("Aggiornamento con la Base Dati Metastock " + QDir::toNativeSeparators(update.root) +
+        (s.complete() ? " terminato." : " terminato con errori."));
+    for (const QString& line : s.reportLines()) out(line);
+    if (!s.complete()) {
+        QString cause = s.skipped.empty() ? QString()
+                                          : "; la prima: " + QString::fromStdString(s.skipped.front().where) + ": " +
+                                                QString::fromStdString(s.skipped.front().reason);
+        return fail(QStringLiteral("aggiornamento incompleto: cartelle non importate %1, voci saltate o lette in "
+                                   "parte %2 (elencate sopra)")
+                        .arg(s.foldersFailed)
+                        .arg(s.skipped.size()) +
+                    cause);
+    }
     return 0;
 }
 

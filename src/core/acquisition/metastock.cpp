@@ -6,8 +6,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <unordered_map>
 
 namespace kalviren::acquisition {
 
@@ -27,6 +33,56 @@ float mbfAt(const char* p) {
 QString latin1(const char* p, qsizetype n) { return QString::fromLatin1(p, n); }
 
 std::string nativePath(const QString& path) { return QDir::toNativeSeparators(path).toStdString(); }
+
+// What a name that is not a regular file is, in words, found without opening it (a FIFO opened
+// for reading would wait for a writer for ever).
+QString kindOf(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) {
+        const int error = errno;
+        struct stat link {};
+        if (::lstat(name.constData(), &link) == 0 && S_ISLNK(link.st_mode))
+            return error == ELOOP ? "un collegamento simbolico che rimanda a se stesso"
+                                  : "un collegamento simbolico a un file che non esiste";
+        return "un nome che non si può esaminare";
+    }
+    const QString linked = QFileInfo(path).isSymLink() ? "un collegamento simbolico a " : "";
+    if (S_ISREG(st.st_mode)) return linked + "un file regolare";
+    if (S_ISDIR(st.st_mode)) return linked + "una cartella";
+    if (S_ISFIFO(st.st_mode)) return linked + "una FIFO (pipe con nome)";
+    if (S_ISSOCK(st.st_mode)) return linked + "un socket";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return linked + "un dispositivo";
+    return linked + "un file speciale";
+}
+
+Error notRegular(const QString& path) {
+    const std::string where = nativePath(path);
+    return makeError("Il file " + where + " non è un file regolare ma " + kindOf(path).toStdString() +
+                         ": non è stato letto",
+                     where);
+}
+
+std::string dayText(std::int64_t serial) { return app::fromDaySerial(serial).toString("dd/MM/yyyy").toStdString(); }
+
+std::string numberText(float v) { return QString::number(static_cast<double>(v), 'g', 7).toStdString(); }
+
+// A price is 0 (none) or within [kMinPrice, kMaxPrice]; NaN fails both comparisons.
+bool priceOk(float v) { return v == 0.0f || (v >= kMinPrice && v <= kMaxPrice); }
+
+// The first value of the bar outside the limits, described for the message; nullopt when all hold.
+std::optional<std::string> valueOutOfRange(const DailyBar& b) {
+    const std::pair<const char*, float> prices[] = {
+        {"l'apertura", b.open}, {"il massimo", b.high}, {"il minimo", b.low}, {"la chiusura", b.close}};
+    for (const auto& [label, value] : prices) {
+        if (!priceOk(value))
+            return std::string(label) + " " + numberText(value) +
+                   " fuori dai limiti (ammessi 0 oppure da 0.000001 a 1000000000)";
+    }
+    if (!(b.volume >= 0.0f && b.volume <= kMaxVolume))
+        return "il volume " + numberText(b.volume) + " fuori dai limiti (ammessi da 0 a 1000000000000000)";
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -90,34 +146,63 @@ QString GroupFromPath(QStringView path, int levels) {
     return out;
 }
 
-QString findInFolder(const QString& folder, const QString& name) {
-    QDir dir(folder);
-    if (QFileInfo(dir.filePath(name)).isFile()) return dir.filePath(name);
-    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& e : entries) {
-        if (e.compare(name, Qt::CaseInsensitive) == 0) return dir.filePath(e);
+Result<FolderListing> ListFolder(const QString& folder, const QString& label) {
+    const QFileInfo info(folder);
+    const std::string where = nativePath(folder);
+    const std::string subject = label.toStdString() + " " + where;
+    if (!info.exists() && !info.isSymLink()) return makeError(subject + " non esiste", where);
+    if (!info.isDir()) return makeError(subject + " non è una cartella ma " + kindOf(folder).toStdString(), where);
+    if (!info.isReadable() || !info.isExecutable())
+        return makeError(subject + " non si può leggere: mancano i permessi di lettura", where);
+    FolderListing out;
+    out.folder = folder;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& e : entries) {
+        if (e.isDir()) (e.isSymLink() ? out.linkedFolders : out.folders).append(e.fileName());
+        else if (e.isFile()) out.files.append(e.fileName());
+        else out.others.append(e.fileName());
     }
-    return {};
+    return out;
+}
+
+QString FileInFolder(const FolderListing& listing, const QString& name) {
+    const QDir dir(listing.folder);
+    if (listing.files.contains(name)) return dir.filePath(name);
+    for (const QStringList* list : {&listing.files, &listing.others, &listing.folders, &listing.linkedFolders}) {
+        for (const QString& f : *list)
+            if (f.compare(name, Qt::CaseInsensitive) == 0) return dir.filePath(f);
+    }
+    return QString();
 }
 
 Result<MasterList> ReadMasterList(const QString& folder) {
+    auto listing = ListFolder(folder);
+    if (!listing) return listing.error();
+    return ReadMasterList(*listing);
+}
+
+Result<MasterList> ReadMasterList(const FolderListing& listing) {
     MasterList list;
-    const QString path = findInFolder(folder, "Master");
+    const QString path = FileInFolder(listing, "Master");
     if (path.isEmpty()) return list;
+    if (!QFileInfo(path).isFile()) return notRegular(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return makeError("Impossibile leggere il file " + nativePath(path) + ": " + file.errorString().toStdString(),
                          nativePath(path));
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() < kMasterRecordSize)
-        return makeError("Il file " + nativePath(path) + " e' danneggiato: manca l'intestazione di 53 byte",
+    // The header, then the records it announces and no more: a long file is not read to its end.
+    const QByteArray header = file.read(kMasterRecordSize);
+    if (header.size() < kMasterRecordSize)
+        return makeError("Il file " + nativePath(path) + " è danneggiato: manca l'intestazione di 53 byte",
                          nativePath(path));
-    list.count = le16(bytes.constData());
-    const qsizetype whole = bytes.size() / kMasterRecordSize - 1;
+    list.count = le16(header.constData());
+    const QByteArray bytes = file.read(static_cast<qint64>(list.count) * kMasterRecordSize);
+    const qsizetype whole = bytes.size() / kMasterRecordSize;
     const int n = static_cast<int>(std::min<qsizetype>(whole, list.count));
     list.entries.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
-        const char* r = bytes.constData() + static_cast<qsizetype>(i + 1) * kMasterRecordSize;
+        const char* r = bytes.constData() + static_cast<qsizetype>(i) * kMasterRecordSize;
         MasterEntry e;
         e.fileNumber = static_cast<unsigned char>(r[0]);
         e.fileType = latin1(r + 1, 2);
@@ -133,7 +218,7 @@ Result<MasterList> ReadMasterList(const QString& folder) {
         list.entries.push_back(std::move(e));
     }
     if (n < list.count) {
-        list.damage = makeError("Il file " + nativePath(path) + " e' troncato al record " + std::to_string(n + 1) +
+        list.damage = makeError("Il file " + nativePath(path) + " è troncato al record " + std::to_string(n + 1) +
                                     ": l'intestazione ne annuncia " + std::to_string(list.count) +
                                     ", lette solo le prime " + std::to_string(n),
                                 nativePath(path) + ", record " + std::to_string(n + 1));
@@ -144,7 +229,9 @@ Result<MasterList> ReadMasterList(const QString& folder) {
 Result<PriceFile> ReadPriceFile(const QString& path, int fieldCount, const QString& timeFrame) {
     PriceFile out;
     if (timeFrame.trimmed().toUpper() != "D" || fieldCount < 5) return out;
-    if (!QFileInfo(path).isFile()) return out;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) return out;  // missing: nothing to read, silently
+    if (!info.isFile()) return notRegular(path);
     const std::string where = nativePath(path);
     if (fieldCount > 7)
         return makeError("Il file " + where + " ha " + std::to_string(fieldCount) +
@@ -153,28 +240,34 @@ Result<PriceFile> ReadPriceFile(const QString& path, int fieldCount, const QStri
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return makeError("Impossibile leggere il file " + where + ": " + file.errorString().toStdString(), where);
-    const QByteArray bytes = file.readAll();
     const qsizetype recordSize = fieldCount * 4;
-    if (bytes.size() < recordSize)
-        return makeError("Il file " + where + " e' danneggiato: manca l'intestazione di " +
+    const QByteArray header = file.read(recordSize);
+    if (header.size() < recordSize)
+        return makeError("Il file " + where + " è danneggiato: manca l'intestazione di " +
                              std::to_string(recordSize) + " byte",
                          where);
-    out.lastRecord = le16(bytes.constData() + 2);
+    out.lastRecord = le16(header.constData() + 2);
     const qsizetype announced = out.lastRecord > 0 ? out.lastRecord - 1 : 0;
-    const qsizetype whole = bytes.size() / recordSize - 1;
-    const qsizetype n = std::min(announced, whole);
+    // Only the records the header announces are read, however long the file is.
+    const QByteArray bytes = file.read(announced * recordSize);
+    const qsizetype n = std::min(announced, bytes.size() / recordSize);
     out.bars.reserve(static_cast<std::size_t>(n));
     const std::int64_t zero = app::zeroDate().toJulianDay();
+    std::unordered_map<std::int64_t, qsizetype> firstRecordOfDay;  // day serial -> record number
+    std::int64_t previousDay = std::numeric_limits<std::int64_t>::min();
+    qsizetype previousRecord = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const char* r = bytes.constData() + (i + 1) * recordSize;
+        const qsizetype record = i + 1;
+        const std::string at = where + ", record " + std::to_string(record);
+        const char* r = bytes.constData() + i * recordSize;
         const float dateNumber = mbfAt(r);
         const std::optional<QDate> day = MbfDateToDate(dateNumber);
         if (!day) {
-            out.damage = makeError("Il file " + where + " ha una data non valida al record " + std::to_string(i + 1) +
+            out.damage = makeError("Il file " + where + " ha una data non valida al record " + std::to_string(record) +
                                        " (" + MbfDateToText(dateNumber).toStdString() +
                                        "): attesa una data AAMMGG o CAAMMGG",
-                                   where + ", record " + std::to_string(i + 1));
-            return out;
+                                   at);
+            break;
         }
         DailyBar b;
         b.date = day->toJulianDay() - zero;
@@ -192,10 +285,32 @@ Result<PriceFile> ReadPriceFile(const QString& path, int fieldCount, const QStri
             b.volume = mbfAt(r + 20);
             if (fieldCount == 7) b.openInterest = mbfAt(r + 24);
         }
+        if (auto bad = valueOutOfRange(b)) {
+            out.refused.push_back(makeError(*bad + ": record scartato", at));
+            continue;
+        }
+        const auto [first, isNew] = firstRecordOfDay.try_emplace(b.date, record);
+        if (!isNew) {
+            out.refused.push_back(makeError("la data " + dayText(b.date) + " è già usata al record " +
+                                                std::to_string(first->second) + ": tenuto il primo, record scartato",
+                                            at));
+            continue;
+        }
+        if (b.date < previousDay) {
+            out.reordered.push_back(makeError("la data " + dayText(b.date) + " è precedente a quella del record " +
+                                                  std::to_string(previousRecord) + " (" + dayText(previousDay) +
+                                                  "): record importato al suo giorno",
+                                              at));
+        }
+        previousDay = b.date;
+        previousRecord = record;
         out.bars.push_back(b);
     }
-    if (n < announced) {
-        out.damage = makeError("Il file " + where + " e' troncato al record " + std::to_string(n + 1) +
+    if (!out.reordered.empty())
+        std::stable_sort(out.bars.begin(), out.bars.end(),
+                         [](const DailyBar& a, const DailyBar& b) { return a.date < b.date; });
+    if (!out.damage && n < announced) {
+        out.damage = makeError("Il file " + where + " è troncato al record " + std::to_string(n + 1) +
                                    ": l'intestazione ne annuncia " + std::to_string(announced) + ", letti solo " +
                                    std::to_string(n),
                                where + ", record " + std::to_string(n + 1));

@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
 
 #include <cassert>
 
@@ -17,15 +16,10 @@ constexpr char kDefaultChartModel[] = "Analisi Candlestick 6 Mesi";
 
 std::string native(const QString& path) { return QDir::toNativeSeparators(path).toStdString(); }
 
-// The files of a folder by their lower-cased names, listed once per folder so that each price
-// file is found whatever its case without listing the folder again.
-QHash<QString, QString> filesByLowerName(const QString& folder) {
-    QHash<QString, QString> files;
-    QDir dir(folder);
-    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& n : names) files.insert(n.toLower(), dir.filePath(n));
-    return files;
-}
+// A folder's import given up: the Error says why; nothing of the folder is kept.
+struct FolderAbandoned {
+    Error error;
+};
 
 // The statements of one folder's import, prepared once and used for every entry.
 struct FolderStatements {
@@ -82,21 +76,38 @@ std::int64_t writeBars(FolderStatements& st, std::int32_t rn, const std::vector<
 
 void ImportSummary::add(const ImportSummary& o) {
     folders += o.folders;
+    foldersFailed += o.foldersFailed;
     entries += o.entries;
     securitiesCreated += o.securitiesCreated;
     securitiesUpdated += o.securitiesUpdated;
     rowsWritten += o.rowsWritten;
     if (firstImportedRN == 0) firstImportedRN = o.firstImportedRN;
     skipped.insert(skipped.end(), o.skipped.begin(), o.skipped.end());
+    notes.insert(notes.end(), o.notes.begin(), o.notes.end());
 }
 
-QString ImportSummary::text() const {
-    return QStringLiteral("Cartelle: %1, Titoli creati: %2, aggiornati: %3, righe scritte: %4, voci saltate: %5")
-        .arg(folders)
-        .arg(securitiesCreated)
-        .arg(securitiesUpdated)
-        .arg(rowsWritten)
-        .arg(skipped.size());
+QStringList ImportSummary::reportLines(std::size_t shown) const {
+    QStringList lines{QStringLiteral("Cartelle importate: %1").arg(folders)};
+    if (foldersFailed > 0) lines << QStringLiteral("Cartelle non importate: %1").arg(foldersFailed);
+    lines << QStringLiteral("Titoli creati: %1").arg(securitiesCreated)
+          << QStringLiteral("Titoli aggiornati: %1").arg(securitiesUpdated)
+          << QStringLiteral("Righe scritte: %1").arg(rowsWritten);
+    const auto list = [&](const QString& title, const std::vector<Skipped>& items, bool always) {
+        if (items.empty() && !always) return;
+        lines << title.arg(items.size());
+        for (std::size_t i = 0; i < items.size() && i < shown; ++i) {
+            // A reason that names its own file already (the reader's "Il file ... è troncato ...")
+            // is shown alone; the others after their place.
+            const QString where = QString::fromStdString(items[i].where);
+            const QString reason = QString::fromStdString(items[i].reason);
+            const QString file = where.section(", record ", 0, 0);
+            lines << "  " + (reason.startsWith("Il file " + file + " ") ? reason : where + ": " + reason);
+        }
+        if (items.size() > shown) lines << QStringLiteral("  ... e altre %1").arg(items.size() - shown);
+    };
+    list(QStringLiteral("Voci saltate o lette in parte: %1"), skipped, true);
+    list(QStringLiteral("Avvertenze: %1"), notes, false);
+    return lines;
 }
 
 FolderImportOptions folderOptionsFrom(const app::MetaStockOptions& options) {
@@ -114,11 +125,10 @@ Result<ImportSummary> ImportMetaStockFolder(store::Database& db, const QString& 
     assert(o.tickerField >= 1 && o.tickerField <= 6);
     ImportSummary summary;
     summary.folders = 1;
-    auto master = ReadMasterList(folder);
-    if (!master) {
-        summary.skipped.push_back({master.error().where, master.error().message});
-        return summary;
-    }
+    auto listing = ListFolder(folder);
+    if (!listing) return listing.error();
+    auto master = ReadMasterList(*listing);
+    if (!master) return master.error();
     if (master->damage) summary.skipped.push_back({master->damage->where, master->damage->message});
     const std::vector<MasterEntry>& entries = master->entries;
 
@@ -129,91 +139,97 @@ Result<ImportSummary> ImportMetaStockFolder(store::Database& db, const QString& 
     }
     if (entries.empty()) return summary;
 
-    const QHash<QString, QString> files = filesByLowerName(folder);
     const QString group = GroupFromPath(folder.trimmed(), o.levelCount);
+    const auto report = [&](std::vector<Skipped>& to, const Error& e) { to.push_back({e.where, e.message}); };
 
-    return store::guarded(native(folder), [&]() -> ImportSummary {
-        store::Transaction tx(db);
-        FolderStatements st(db, o.tickerField);
-        for (const MasterEntry& e : entries) {
-            const QString name = PrintableText(e.name);
-            if (selected && !selected->contains(name)) continue;
-            ++summary.entries;
-            const QString fileName = "F" + QString::number(e.fileNumber) + ".dat";
-            const std::string where = native(QDir(folder).filePath(fileName)) + " (" + name.trimmed().toStdString() + ")";
-            const QString symbol = PrintableText(e.symbol).trimmed();
-            if (symbol.isEmpty()) {
-                summary.skipped.push_back({where, "il Titolo non ha un simbolo con cui cercarlo nell'Archivio"});
-                continue;
-            }
-            db.exec("SAVEPOINT metastock_entry");
-            try {
+    try {
+        return store::guarded(native(folder), [&]() -> ImportSummary {
+            store::Transaction tx(db);
+            FolderStatements st(db, o.tickerField);
+            for (const MasterEntry& e : entries) {
+                const QString name = PrintableText(e.name);
+                if (selected && !selected->contains(name)) continue;
+                ++summary.entries;
+                const QString fileName = "F" + QString::number(e.fileNumber) + ".dat";
+                const std::string where =
+                    native(QDir(folder).filePath(fileName)) + " (" + name.trimmed().toStdString() + ")";
+                const QString symbol = PrintableText(e.symbol).trimmed();
+                if (symbol.isEmpty()) {
+                    summary.skipped.push_back({where, "il Titolo non ha un simbolo con cui cercarlo nell'Archivio"});
+                    continue;
+                }
                 st.find.reset();
                 st.find.bind(1, symbol);
                 std::int32_t rn = 0;
-                bool created = false;
                 if (st.find.step()) rn = static_cast<std::int32_t>(st.find.getInt64(0));
                 st.find.reset();
-                if (rn == 0 && o.create) {
-                    auto made = store::CreateSecurity(
-                        db, {name.trimmed(), "TITOLO", group, o.tickerField, symbol, kDefaultChartModel});
-                    if (!made) {
-                        db.exec("ROLLBACK TO metastock_entry");
-                        db.exec("RELEASE metastock_entry");
-                        summary.skipped.push_back({where, "il Titolo non e' stato creato: " + made.error().message});
-                        continue;
-                    }
-                    rn = *made;
-                    created = true;
-                }
-                if (rn == 0) {  // not in the archive, and not to be created
-                    db.exec("RELEASE metastock_entry");
+                if (rn == 0 && !o.create) continue;  // not in the archive, and not to be created
+                if (rn == 0 && name.trimmed().isEmpty()) {
+                    summary.skipped.push_back(
+                        {native(QDir(folder).filePath(fileName)) + " (" + symbol.toStdString() + ")",
+                         "il Titolo non ha un nome leggibile: non è stato creato"});
                     continue;
                 }
-                if (summary.firstImportedRN == 0) summary.firstImportedRN = rn;
+                if (rn != 0 && summary.firstImportedRN == 0) summary.firstImportedRN = rn;
                 if (cb.status) cb.status("Importazione Base Dati Metastock in corso.  Titolo: " + name);
 
-                const QString path = files.value(fileName.toLower());
+                // The file is read before anything is written for the entry, so that an entry whose
+                // file cannot be read leaves nothing behind, not even its new security.
+                const QString path = FileInFolder(*listing, fileName);
                 auto prices = ReadPriceFile(path.isEmpty() ? QDir(folder).filePath(fileName) : path, e.fieldCount,
                                             e.timeFrame);
                 if (!prices) {
-                    db.exec("ROLLBACK TO metastock_entry");
-                    db.exec("RELEASE metastock_entry");
-                    summary.skipped.push_back({prices.error().where, prices.error().message});
+                    report(summary.skipped, prices.error());
                     continue;
                 }
-                if (prices->damage) summary.skipped.push_back({prices->damage->where, prices->damage->message});
+                if (prices->damage) report(summary.skipped, *prices->damage);
+                for (const Error& r : prices->refused) report(summary.skipped, r);
+                for (const Error& r : prices->reordered) report(summary.notes, r);
+
+                bool created = false;
+                if (rn == 0) {
+                    auto made = store::CreateSecurity(
+                        db, {name.trimmed(), "TITOLO", group, o.tickerField, symbol, kDefaultChartModel});
+                    if (!made) throw FolderAbandoned{makeError("il Titolo non è stato creato: " + made.error().message, where)};
+                    rn = *made;
+                    created = true;
+                    if (summary.firstImportedRN == 0) summary.firstImportedRN = rn;
+                }
                 std::int64_t rows = 0;
                 if (prices->lastRecord != 0) {
-                    const std::size_t from = firstBarToWrite(st, rn, prices->bars, o);
-                    rows = writeBars(st, rn, prices->bars, from);
+                    try {
+                        const std::size_t from = firstBarToWrite(st, rn, prices->bars, o);
+                        rows = writeBars(st, rn, prices->bars, from);
+                    } catch (const store::DbError& err) {
+                        throw FolderAbandoned{store::toError(err, where)};
+                    }
                 }
-                db.exec("RELEASE metastock_entry");
                 summary.rowsWritten += rows;
                 if (created) ++summary.securitiesCreated;
                 else if (rows > 0) ++summary.securitiesUpdated;
-            } catch (const store::DbError& err) {
-                st.find.reset();
-                st.oldestClose.reset();
-                st.upsert.reset();
-                db.exec("ROLLBACK TO metastock_entry");
-                db.exec("RELEASE metastock_entry");
-                summary.skipped.push_back({where, "errore dell'archivio, il Titolo non e' stato scritto: " +
-                                                      store::toError(err).message});
             }
-        }
-        tx.commit();
-        return summary;
-    });
+            tx.commit();
+            return summary;
+        });
+    } catch (const FolderAbandoned& abandoned) {
+        return abandoned.error;
+    }
 }
 
-QStringList MetaStockSubfolders(const QString& root) {
+QStringList MetaStockSubfolders(const QString& root, std::vector<Skipped>* linksNotFollowed) {
     QStringList out;
-    const QFileInfoList dirs =
-        QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden, QDir::Name);
-    for (const QFileInfo& d : dirs) {
-        out.append(d.filePath());
-        out.append(MetaStockSubfolders(d.filePath()));
+    auto listing = ListFolder(root);
+    if (!listing) return out;  // its own import reports it
+    const QDir dir(root);
+    if (linksNotFollowed) {
+        for (const QString& link : listing->linkedFolders)
+            linksNotFollowed->push_back({native(dir.filePath(link)),
+                                         "collegamento simbolico a una cartella: non seguito, non importato"});
+    }
+    for (const QString& name : listing->folders) {
+        const QString path = dir.filePath(name);
+        out.append(path);
+        out.append(MetaStockSubfolders(path, linksNotFollowed));
     }
     return out;
 }
@@ -221,23 +237,24 @@ QStringList MetaStockSubfolders(const QString& root) {
 Result<ImportSummary> UpdateFromMetaStock(app::AppState& state, const UpdateOptions& options,
                                           const ImportCallbacks& cb) {
     if (state.batchJobRunning)
-        return makeError("Un'altra elaborazione e' in corso: attenderne la fine prima di avviare l'aggiornamento");
+        return makeError("Un'altra elaborazione è in corso: attenderne la fine prima di avviare l'aggiornamento");
     if (!state.dataDb) return makeError("Nessun Data Base Dati aperto");
-    QString root = QDir::cleanPath(options.root.trimmed());
-    if (options.root.trimmed().isEmpty()) return makeError("La Cartella Principale della Base Dati Metastock non e' impostata");
-    if (!QFileInfo(root).isDir())
-        return makeError("La Cartella Principale della Base Dati Metastock " + native(root) + " non esiste", native(root));
+    if (options.root.trimmed().isEmpty())
+        return makeError("La Cartella Principale della Base Dati Metastock non è impostata");
+    const QString root = QDir::cleanPath(options.root.trimmed());
+    if (auto listing = ListFolder(root, QStringLiteral("La Cartella Principale della Base Dati Metastock")); !listing)
+        return listing.error();
 
     app::BatchJobFlag busy(state);
     // Counting pass, then the import pass: the root first, each folder before those below it.
-    QStringList folders = MetaStockSubfolders(root);
+    ImportSummary total;
+    QStringList folders = MetaStockSubfolders(root, &total.notes);
     const double step = 96.0 / static_cast<double>(folders.size() + 1);
     folders.prepend(root);
     if (cb.progressStep) cb.progressStep(1.0);
 
     ImportCallbacks perFolder = cb;
     perFolder.progressStep = nullptr;
-    ImportSummary total;
     for (const QString& folder : folders) {
         if (cb.status)
             cb.status("Aggiornamento con la Base Dati Metastock in corso,  Directory:  " +
@@ -246,9 +263,11 @@ Result<ImportSummary> UpdateFromMetaStock(app::AppState& state, const UpdateOpti
         if (done) {
             total.add(*done);
         } else {
-            ++total.folders;
-            total.skipped.push_back({native(folder), "la cartella non e' stata importata, nulla e' stato scritto: " +
-                                                         done.error().message});
+            ++total.foldersFailed;
+            const Error& e = done.error();
+            std::string reason = "la cartella non è stata importata, nulla è stato scritto: " + e.message;
+            if (!e.where.empty() && e.message.find(e.where) == std::string::npos) reason += " (" + e.where + ")";
+            total.skipped.push_back({native(folder), reason});
         }
         if (cb.progressStep) cb.progressStep(step);
     }

@@ -6,8 +6,10 @@
 // assignment and kalviren-cli import-metastock. No window: progress, the selection of entries and
 // the tests run after the import reach the caller through callbacks.
 //
-// Each folder is written in one transaction; each entry inside it under its own savepoint, so an
-// entry that fails is rolled back whole, reported, and the rest of its folder is still imported.
+// Each folder is written in one transaction. A file that cannot be read, or a record refused, is
+// reported with its file and record and the rest of the folder is still imported; a write that
+// fails (a full disk, a read-only archive) rolls the whole folder back and is reported as that
+// failure, and the walk goes on with the next folder.
 
 #include "acquisition/metastock.h"
 #include "app/appstate.h"
@@ -32,24 +34,39 @@ struct FolderImportOptions {
     int recentDays = 0;     // N: a recent update writes the last N + 1 bars
 };
 
-// One entry that was not imported, or imported only in part, with the reason.
+// One folder, file, entry or record that was not imported, or imported only in part, with the
+// reason; or a remark on one that was.
 struct Skipped {
     std::string where;   // folder, file and record
     std::string reason;  // Italian
 };
 
 struct ImportSummary {
-    int folders = 0;             // folders imported (the root included)
+    int folders = 0;             // folders imported (the root included), those without "Master" too
+    int foldersFailed = 0;       // folders not imported: unreadable, or rolled back after a failed write
     int entries = 0;             // "Master" entries met
     int securitiesCreated = 0;
     int securitiesUpdated = 0;   // existing securities that received rows
     std::int64_t rowsWritten = 0;
     std::int32_t firstImportedRN = 0;  // the first security found or created; 0: none
-    std::vector<Skipped> skipped;
+    std::vector<Skipped> skipped;      // what was not done, whole or in part: each makes the import incomplete
+    std::vector<Skipped> notes;        // done, with a remark (records put in date order, links not followed)
 
     void add(const ImportSummary& other);
-    // "Cartelle: 5, Titoli creati: 3, aggiornati: 2, righe scritte: 1200, voci saltate: 1"
-    QString text() const;
+    // Everything that was asked for was done: no folder failed and nothing was skipped.
+    bool complete() const { return foldersFailed == 0 && skipped.empty(); }
+    // The report that the update window and kalviren-cli import-metastock both show:
+    //   Cartelle importate: 2
+    //   Cartelle non importate: 1
+    //   Titoli creati: 2 / Titoli aggiornati: 0 / Righe scritte: 20   (one line each)
+    //   Voci saltate o lette in parte: 2
+    //     /base/Sotto: la cartella non è stata importata, nulla è stato scritto: ...
+    //     /base/F1.DAT, record 7: la chiusura -5 fuori dai limiti (...): record scartato
+    //   Avvertenze: 1                      (only when there are some)
+    //     /base/F1.DAT, record 3: la data 03/01/2004 è precedente a quella del record 2 (...)
+    // with at most `shown` lines of each list, then "  ... e altre N". A reason that already
+    // begins with its own file ("Il file /base/F2.DAT è troncato al record 4 ...") stands alone.
+    QStringList reportLines(std::size_t shown = static_cast<std::size_t>(-1)) const;
 };
 
 // The names picked in the selection window (each the first 16 characters of a list line), or
@@ -63,16 +80,20 @@ struct ImportCallbacks {
 };
 
 // ImportMetaStockFolder: imports the "Master" entries of `folder` into the data database. Returns
-// what it did; an Error only when the folder's transaction itself cannot be opened or committed
-// (then nothing of the folder stays). A folder without "Master", or a selection of nothing,
-// writes nothing.
+// what it did, with the files, entries and records it could not take. An Error, and nothing of the
+// folder stays, when the folder or its "Master" cannot be read (a FIFO, a device, a header cut
+// short) or when a write fails. A folder without "Master", or a selection of nothing, writes
+// nothing. An entry whose name has nothing printable is not created (a security named " " could
+// not be reached); it is reported like an entry without a symbol.
 Result<ImportSummary> ImportMetaStockFolder(store::Database& db, const QString& folder,
                                             const FolderImportOptions& options,
                                             const ImportCallbacks& callbacks = {});
 
 // The folders below `root` at any depth, in the order the walk visits them (pre-order, names in
-// ascending order within a folder; symbolic links are not followed, so a link loop ends).
-QStringList MetaStockSubfolders(const QString& root);
+// ascending order within a folder). Symbolic links to folders are not followed, so a link loop
+// ends; each one is named in `linksNotFollowed` when given. A folder that cannot be listed is
+// still in the list (its import says why it cannot be read).
+QStringList MetaStockSubfolders(const QString& root, std::vector<Skipped>* linksNotFollowed = nullptr);
 
 struct UpdateOptions {
     QString root;               // MetaStockDir
@@ -85,7 +106,8 @@ struct UpdateOptions {
 // UpdateFromMetaStock without its windows: the counting pass, then the import pass over the root
 // and every folder below it, 96 / (T + 1) percent per folder. Holds state.batchJobRunning for its
 // length and refuses to start while another batch job holds it. A folder whose import fails is
-// reported in `skipped` and the walk goes on.
+// counted in foldersFailed, reported in `skipped`, and the walk goes on. An Error, nothing done,
+// when the root is not set, does not exist, is not a folder or cannot be read.
 Result<ImportSummary> UpdateFromMetaStock(app::AppState& state, const UpdateOptions& options,
                                           const ImportCallbacks& callbacks = {});
 

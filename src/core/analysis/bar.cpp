@@ -1,5 +1,8 @@
 #include "analysis/bar.h"
 
+#include <cmath>
+#include <limits>
+
 namespace kalviren::analysis {
 
 void fillDifferenza(std::span<Bar> bars) {
@@ -7,8 +10,10 @@ void fillDifferenza(std::span<Bar> bars) {
         // The archive's rule: (close / previous close - 1) * 100, 0 when either close is 0.
         const double previous = t == 0 ? 0.0 : static_cast<double>(bars[t - 1].chiusura);
         const double close = bars[t].chiusura;
-        bars[t].differenza =
-            previous == 0.0 || close == 0.0 ? 0.0f : static_cast<float>((close / previous - 1.0) * 100.0);
+        const double change = previous == 0.0 || close == 0.0 ? 0.0 : (close / previous - 1.0) * 100.0;
+        // A change no float can hold (1.7e38 over 2.9e-39) or a NaN is 0, never inf or NaN.
+        const bool finite = std::isfinite(change) && std::fabs(change) <= std::numeric_limits<float>::max();
+        bars[t].differenza = finite ? static_cast<float>(change) : 0.0f;
     }
 }
 

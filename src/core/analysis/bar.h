@@ -20,7 +20,7 @@ struct Bar {
 };
 
 // Fills differenza from the closes: 0 on the first bar; later close / previous close * 100 - 100
-// in 64-bit, stored as float; 0 when the previous close is 0.
+// in 64-bit, stored as float; 0 when the previous close is 0 or the result is no finite float.
 void fillDifferenza(std::span<Bar> bars);
 
 // One field of every bar, in bar order (the engine's formulas read the closes, lows, ... as arrays).

@@ -1,10 +1,18 @@
 #include "store/values.h"
 
+#include <cmath>
+#include <limits>
+
 namespace kalviren::store {
 
 float Differenza(float close, float referenceClose) {
     if (close == 0.0f || referenceClose == 0.0f) return 0.0f;
-    return static_cast<float>((static_cast<double>(close) / static_cast<double>(referenceClose) - 1.0) * 100.0);
+    const double change = (static_cast<double>(close) / static_cast<double>(referenceClose) - 1.0) * 100.0;
+    // A close of 1.7e38 over one of 2.9e-39 is no change a float can hold: it would be stored as
+    // inf. Such a change (or a NaN from a NaN close) is stored as 0, as when there is no reference.
+    if (!std::isfinite(change) || std::fabs(change) > static_cast<double>(std::numeric_limits<float>::max()))
+        return 0.0f;
+    return static_cast<float>(change);
 }
 
 ValueWriter::ValueWriter(Database& db)

@@ -12,7 +12,8 @@
 namespace kalviren::store {
 
 // (close / reference close - 1) * 100, computed in double and kept as a float; 0 when either close
-// is 0 (there is no change to speak of without a reference).
+// is 0 (there is no change to speak of without a reference), and 0 when the result is not a finite
+// float (a NaN close, or 1.7e38 over 2.9e-39): no inf or NaN is ever stored.
 float Differenza(float close, float referenceClose);
 
 struct ValueRow {

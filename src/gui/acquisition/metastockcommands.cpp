@@ -12,24 +12,9 @@ namespace {
 
 QString caption(const app::AppState& state) { return state.appTitle.isEmpty() ? app::appTitle() : state.appTitle; }
 
-// The closing report of an update: what was written and, one line each, what was skipped.
+// The closing report of an update: the lines kalviren-cli prints, with at most 20 of each list.
 QString reportText(const acquisition::ImportSummary& s) {
-    QString text = QStringLiteral("Fine Aggiornamento con la Base Dati Metastock ...\n\n"
-                                  "Cartelle importate: %1\nTitoli creati: %2\nTitoli aggiornati: %3\n"
-                                  "Righe scritte: %4")
-                       .arg(s.folders)
-                       .arg(s.securitiesCreated)
-                       .arg(s.securitiesUpdated)
-                       .arg(s.rowsWritten);
-    if (!s.skipped.empty()) {
-        text += QStringLiteral("\n\nTitoli saltati o letti in parte: %1").arg(s.skipped.size());
-        constexpr std::size_t kShown = 20;
-        for (std::size_t i = 0; i < s.skipped.size() && i < kShown; ++i)
-            text += "\n- " + QString::fromStdString(s.skipped[i].where) + ": " +
-                    QString::fromStdString(s.skipped[i].reason);
-        if (s.skipped.size() > kShown) text += QStringLiteral("\n... e altri %1").arg(s.skipped.size() - kShown);
-    }
-    return text;
+    return "Fine Aggiornamento con la Base Dati Metastock ...\n\n" + s.reportLines(20).join('\n');
 }
 
 }  // namespace
@@ -81,7 +66,7 @@ void MetaStockCommands::UpdateFromMetaStock() {
                            QString::fromStdString(done.error().message));
         return;
     }
-    m_prompter.message(&m_window, done->skipped.empty() ? Prompter::Icon::Information : Prompter::Icon::Warning,
+    m_prompter.message(&m_window, done->complete() && done->notes.empty() ? Prompter::Icon::Information : Prompter::Icon::Warning,
                        caption(m_state), reportText(*done));
 }
 

@@ -1,14 +1,20 @@
 // The MetaStock reader: MBF numbers and dates, the three field layouts, the directory file, the
-// printable text and group helpers, and files cut short or damaged.
+// printable text and group helpers, files cut short or damaged, special files, files longer than
+// their header says, prices out of range and dates repeated or out of order.
 
 #include "acquisition/metastock.h"
 #include "app/dates.h"
 #include "core/acquisition/metastockwriter.h"
 #include "support/testsupport.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 using namespace kalviren;
@@ -244,4 +250,160 @@ TEST(MetaStockReader, MasterCountLargerThanTheFile) {
 
     test::writeBytes(tmp.file("Master"), bytes.left(20));  // not even a header
     EXPECT_FALSE(ReadMasterList(tmp.path()).ok());
+}
+
+TEST(MetaStockReader, SpecialFilesAreNamedAndNeverOpened) {
+    // A FIFO opened for reading waits for a writer for ever, and /dev/zero never ends: neither may
+    // be opened. Each is refused by name, saying what it is; a missing file stays silent.
+    TempFolder tmp;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tmp.file("F1.dat")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", tmp.file("F2.dat")));
+    ASSERT_TRUE(QFile::link(tmp.file("manca"), tmp.file("F3.dat")));
+    QDir().mkpath(tmp.file("F4.dat"));
+    struct Case {
+        const char* file;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"F1.dat", "una FIFO"},
+        {"F2.dat", "un collegamento simbolico a un dispositivo"},
+        {"F3.dat", "un collegamento simbolico a un file che non esiste"},
+        {"F4.dat", "una cartella"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto r = ReadPriceFile(tmp.file(c.file), 7, "D");
+        ASSERT_FALSE(r.ok());
+        EXPECT_NE(r.error().message.find(std::string(c.file) + " non è un file regolare ma " + c.kind),
+                  std::string::npos)
+            << r.error().message;
+        EXPECT_NE(r.error().where.find(c.file), std::string::npos);
+    }
+
+    // The same for "Master", found whatever its case; a regular "MASTER" beside a FIFO "master" is read.
+    for (const char* name : {"master", "Master"}) {
+        TempFolder folder;
+        ASSERT_EQ(::mkfifo(QFile::encodeName(folder.file(name)).constData(), 0600), 0);
+        auto fifo = ReadMasterList(folder.path());
+        ASSERT_FALSE(fifo.ok()) << name;
+        EXPECT_NE(fifo.error().message.find("non è un file regolare ma una FIFO"), std::string::npos);
+        test::writeBytes(folder.file("MASTER"), test::masterBytes({{1, "A", "A", 7, 'D', {}}}));
+        auto regular = ReadMasterList(folder.path());
+        ASSERT_TRUE(regular.ok()) << regular.error().message;
+        EXPECT_EQ(regular->entries.size(), 1u);
+    }
+    TempFolder zero;
+    ASSERT_TRUE(QFile::link("/dev/zero", zero.file("MASTER")));
+    auto z = ReadMasterList(zero.path());
+    ASSERT_FALSE(z.ok());
+    EXPECT_NE(z.error().message.find("un collegamento simbolico a un dispositivo"), std::string::npos)
+        << z.error().message;
+}
+
+TEST(MetaStockReader, ReadsOnlyWhatTheHeaderAnnounces) {
+    // A price file whose header announces 40 records, stretched (sparse) to 3 GB, and a "Master"
+    // announcing 2 entries stretched the same way: the records announced are read, nothing more.
+    TempFolder tmp;
+    constexpr qint64 kThreeGB = qint64{3} << 30;
+    test::MsEntry e{1, "X", "X", 7, 'D', test::dailyBars(40)};
+    test::writeBytes(tmp.file("F1.dat"), test::priceBytes(e));
+    test::writeBytes(tmp.file("MASTER"), test::masterBytes({e, {2, "Y", "Y", 7, 'D', {}}}));
+    for (const char* name : {"F1.dat", "MASTER"}) {
+        QFile f(tmp.file(name));
+        ASSERT_TRUE(f.resize(kThreeGB)) << name;
+    }
+    auto prices = ReadPriceFile(tmp.file("F1.dat"), 7, "D");
+    ASSERT_TRUE(prices.ok()) << prices.error().message;
+    EXPECT_EQ(prices->lastRecord, 41);
+    ASSERT_EQ(prices->bars.size(), 40u);
+    EXPECT_EQ(prices->bars.back().close, e.bars.back().close);
+    EXPECT_FALSE(prices->damage);
+    EXPECT_TRUE(prices->refused.empty());
+    auto master = ReadMasterList(tmp.path());
+    ASSERT_TRUE(master.ok()) << master.error().message;
+    EXPECT_EQ(master->entries.size(), 2u);
+    EXPECT_FALSE(master->damage);
+}
+
+TEST(MetaStockReader, RecordsOutsideThePriceLimitsAreRefused) {
+    // Prices are 0 or from 1e-6 to 1e9, the volume from 0 to 1e15. Each row is one record of a
+    // seven-field file dated one day after the previous; `refused` says whether it is left out.
+    struct Case {
+        const char* name;
+        float open, high, low, close, volume;
+        bool refused;
+        const char* said;  // part of the message when refused
+    };
+    const Case cases[] = {
+        {"an ordinary record", 10, 11, 9, 10.5f, 1000, false, ""},
+        {"zeros: no open, high, low, close or volume", 0, 0, 0, 0, 0, false, ""},
+        {"the limits themselves", 1e-6f, 1e9f, 1e-6f, 1e9f, 1e15f, false, ""},
+        // 2^-128 = 2.9e-39, the smallest MBF number (exponent byte 1): a subnormal float.
+        {"close 2.9e-39 (a subnormal from a damaged record)", 10, 11, 9, std::ldexp(1.0f, -128), 1000, true,
+         "la chiusura 2.938736e-39"},
+        {"close 1.7e38", 10, 11, 9, 1.7e38f, 1000, true, "la chiusura 1.7e+38"},
+        {"close -5", 10, 11, 9, -5, 1000, true, "la chiusura -5 fuori dai limiti"},
+        {"close just above 1e9", 10, 11, 9, 1.5e9f, 1000, true, "la chiusura"},
+        {"close below 1e-6", 10, 11, 9, 5e-7f, 1000, true, "la chiusura"},
+        {"negative open", -1, 11, 9, 10, 1000, true, "l'apertura -1"},
+        {"high 2e9", 10, 2e9f, 9, 10, 1000, true, "il massimo"},
+        {"low -0.5", 10, 11, -0.5f, 10, 1000, true, "il minimo -0.5"},
+        {"negative volume", 10, 11, 9, 10, -3, true, "il volume -3"},
+        {"volume 1e16", 10, 11, 9, 10, 1e16f, true, "il volume"},
+    };
+    std::vector<test::MsBar> bars = test::dailyBars(static_cast<int>(std::size(cases)));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        bars[i] = {bars[i].date, c.open, c.high, c.low, c.close, c.volume};
+    }
+    TempFolder tmp;
+    test::writeBytes(tmp.file("F1.dat"), test::priceBytes({1, "X", "X", 7, 'D', bars}));
+    auto r = ReadPriceFile(tmp.file("F1.dat"), 7, "D");
+    ASSERT_TRUE(r.ok()) << r.error().message;
+    EXPECT_FALSE(r->damage);
+    std::size_t refusedSeen = 0;
+    std::size_t taken = 0;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string record = "record " + std::to_string(i + 1);
+        if (!c.refused) {
+            ASSERT_LT(taken, r->bars.size());
+            EXPECT_EQ(r->bars[taken].close, c.close);
+            ++taken;
+            continue;
+        }
+        ASSERT_LT(refusedSeen, r->refused.size());
+        const Error& e = r->refused[refusedSeen++];
+        EXPECT_NE(e.where.find("F1.dat, " + record), std::string::npos) << e.where;
+        EXPECT_EQ(e.message.find(c.said), 0u) << e.message;
+        EXPECT_NE(e.message.find("record scartato"), std::string::npos) << e.message;
+    }
+    EXPECT_EQ(refusedSeen, r->refused.size());
+    EXPECT_EQ(taken, r->bars.size());
+}
+
+TEST(MetaStockReader, RepeatedAndOutOfOrderDates) {
+    // Records dated 2, 3, 3, 5, 4, 6 January 2004: the second 3 January is refused (the first
+    // record of a day is kept), 4 January comes after 5 January in the file and is put in its place.
+    std::vector<test::MsBar> bars = test::dailyBars(5, 10.0f, 1.0f);  // 2..6 January, closes 10..14
+    const std::vector<test::MsBar> file = {bars[0], bars[1], {bars[1].date, 1, 1, 1, 99, 1}, bars[3], bars[2], bars[4]};
+    TempFolder tmp;
+    test::writeBytes(tmp.file("F1.dat"), test::priceBytes({1, "X", "X", 6, 'D', file}));
+    auto r = ReadPriceFile(tmp.file("F1.dat"), 6, "D");
+    ASSERT_TRUE(r.ok()) << r.error().message;
+    ASSERT_EQ(r->bars.size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(r->bars[i].date, serial(2004, 1, 2 + static_cast<int>(i))) << i;
+        EXPECT_EQ(r->bars[i].close, 10.0f + static_cast<float>(i)) << i;  // 99 is not among them
+    }
+    ASSERT_EQ(r->refused.size(), 1u);
+    EXPECT_NE(r->refused[0].where.find("record 3"), std::string::npos);
+    EXPECT_NE(r->refused[0].message.find("la data 03/01/2004 è già usata al record 2: tenuto il primo"), std::string::npos)
+        << r->refused[0].message;
+    ASSERT_EQ(r->reordered.size(), 1u);
+    EXPECT_NE(r->reordered[0].where.find("record 5"), std::string::npos);
+    EXPECT_NE(r->reordered[0].message.find("la data 04/01/2004 è precedente a quella del record 4 (05/01/2004)"),
+              std::string::npos)
+        << r->reordered[0].message;
 }

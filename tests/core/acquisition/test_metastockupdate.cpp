@@ -299,11 +299,9 @@ TEST_F(MetaStockUpdateTest, RefusesWhileAnotherBatchJobRunsAndWithoutARoot) {
 }
 
 TEST_F(MetaStockUpdateTest, DamagedEntriesAreReportedAndTheRestOfTheFolderImported) {
+    // More damaged trees, through the whole update, in test_metastockdamage.cpp.
     const QString folder = tmp.path() + "ms";
-    std::vector<MsBar> failing = test::dailyBars(10);
-    failing[6].volume = 666.0f;  // the trigger below refuses this row
     test::writeMetaStockFolder(folder, {{1, "Cut", "CUT", 7, 'D', test::dailyBars(10)},
-                                        {2, "Fails", "FAIL", 7, 'D', failing},
                                         {3, "Missing", "MISS", 7, 'D', test::dailyBars(3)},
                                         {4, "Good", "GOOD", 7, 'D', test::dailyBars(4)},
                                         {5, "", "", 7, 'D', test::dailyBars(4)}});
@@ -311,25 +309,21 @@ TEST_F(MetaStockUpdateTest, DamagedEntriesAreReportedAndTheRestOfTheFolderImport
     const QByteArray f1 = test::readAll(folder + "/F1.DAT");
     test::writeAll(folder + "/F1.DAT", f1.left(28 * 6 + 3));
     QFile::remove(folder + "/F3.DAT");
-    db().exec("CREATE TRIGGER refuse BEFORE INSERT ON Valori WHEN NEW.Volume = 666 "
-              "BEGIN SELECT RAISE(ABORT, 'riga rifiutata'); END");
 
     auto r = ImportMetaStockFolder(db(), folder, createAll());
     ASSERT_TRUE(r.ok()) << r.error().message;
-    // The cut file: its five whole bars; the failing entry: nothing, not even its security.
+    // The cut file: its five whole bars.
     EXPECT_EQ(count("SELECT COUNT(*) FROM Valori WHERE RNTitolo = " + std::to_string(rnOf("CUT"))), 5);
-    EXPECT_EQ(rnOf("FAIL"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Valori WHERE RNTitolo = " + std::to_string(rnOf("GOOD"))), 4);
     EXPECT_NE(rnOf("MISS"), 0);  // a missing price file imports nothing, silently
     EXPECT_EQ(r->rowsWritten, 9);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Titoli"), 3);
+    EXPECT_FALSE(r->complete());
 
-    ASSERT_EQ(r->skipped.size(), 3u);
+    ASSERT_EQ(r->skipped.size(), 2u);
     EXPECT_NE(r->skipped[0].where.find("F1.DAT, record 6"), std::string::npos) << r->skipped[0].where;
     EXPECT_NE(r->skipped[0].reason.find("troncato"), std::string::npos);
-    EXPECT_NE(r->skipped[1].where.find("F2.dat (Fails)"), std::string::npos) << r->skipped[1].where;
-    EXPECT_NE(r->skipped[1].reason.find("riga rifiutata"), std::string::npos) << r->skipped[1].reason;
-    EXPECT_NE(r->skipped[2].reason.find("simbolo"), std::string::npos);
+    EXPECT_NE(r->skipped[1].reason.find("simbolo"), std::string::npos);
 }
 
 TEST_F(MetaStockUpdateTest, SelectionImportsEveryEntryOfAChosenName) {

@@ -1,6 +1,7 @@
 // The MetaStock windows and commands on a main window over a temporary program folder: the options
 // window and Preferenze, the days check, the folder choice that a cancel leaves alone, the
-// selection window with its assign mode, and the update command with its closing report.
+// selection window with its assign mode, and the update command with its closing report (the same
+// lines as kalviren-cli's).
 
 #include "acquisition/metastockcommands.h"
 #include "acquisition/metastockwindows.h"
@@ -23,6 +24,8 @@
 #include <QSettings>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -224,7 +227,30 @@ TEST_F(MetaStockWindowsTest, UpdateCommandImportsTheTreeAndReportsWhatItDid) {
     EXPECT_EQ(prompter.shown[0].icon, Icon::Warning);
     EXPECT_TRUE(prompter.shown[0].text.startsWith("Fine Aggiornamento con la Base Dati Metastock ..."));
     EXPECT_TRUE(prompter.shown[0].text.contains("Righe scritte: 9"));
-    EXPECT_TRUE(prompter.shown[0].text.contains("F2.DAT, record 3")) << prompter.shown[0].text.toStdString();
+    EXPECT_TRUE(prompter.shown[0].text.contains("F2.DAT è troncato al record 3")) << prompter.shown[0].text.toStdString();
+}
+
+TEST_F(MetaStockWindowsTest, UpdateReportNamesAFolderThatCouldNotBeRead) {
+    // The same lines as kalviren-cli import-metastock: the folder not imported is counted and named
+    // with its cause (here a "Master" that is a FIFO, which the update never opens).
+    const QString root = tmp.path() + "base";
+    test::writeMetaStockFolder(root, {{1, "Uno", "UNO", 7, 'D', test::dailyBars(3)}});
+    QDir().mkpath(root + "/Rotta");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(root + "/Rotta/MASTER").constData(), 0600), 0);
+    state.metaStockDir = root;
+    state.metaStockOptions.flagWindowMS = 0;
+    state.metaStockOptions.flagImportAll = -1;
+    state.metaStockOptions.flagCreaNuovi = -1;
+
+    ASSERT_TRUE(window->runCommand("aggiornaMetastock"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Valori"), 3);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].icon, Icon::Warning);
+    const QString text = prompter.shown[0].text;
+    EXPECT_TRUE(text.contains("Cartelle importate: 1\nCartelle non importate: 1\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Voci saltate o lette in parte: 1\n  ")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Rotta: la cartella non è stata importata, nulla è stato scritto: Il file ")) << text.toStdString();
+    EXPECT_TRUE(text.contains("MASTER non è un file regolare ma una FIFO")) << text.toStdString();
 }
 
 TEST_F(MetaStockWindowsTest, UpdateStopsWhenTheOptionsAreCancelledOrAnotherJobRuns) {

@@ -10,6 +10,7 @@
 #include "analysis/overlays.h"
 #include "analysis/registry.h"
 #include "analysis/tradingsystems.h"
+#include "analysis/workspace.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,13 +22,13 @@ using namespace kalviren::analysis;
 namespace {
 
 // A random walk around 50 with moves of about 2% a day, reproducible from its seed.
-std::vector<Bar> randomWalk(std::size_t count, std::uint64_t seed) {
+BarSeries randomWalk(std::size_t count, std::uint64_t seed) {
     std::uint64_t state = seed;
     const auto uniform = [&state] {
         state = state * 6364136223846793005ULL + 1442695040888963407ULL;
         return static_cast<double>(state >> 11) / 9007199254740992.0;
     };
-    std::vector<Bar> b;
+    BarSeries b;
     b.reserve(count);
     double close = 50.0;
     for (std::size_t t = 0; t < count; ++t) {
@@ -42,10 +43,10 @@ std::vector<Bar> randomWalk(std::size_t count, std::uint64_t seed) {
 
 // The series a benchmark rotates over: one (hot) or enough to outgrow the caches (cold).
 struct Series {
-    std::vector<std::vector<Bar>> all;
+    std::vector<BarSeries> all;
     std::size_t next = 0;
-    const std::vector<Bar>& take() {
-        const std::vector<Bar>& s = all[next];
+    const BarSeries& take() {
+        const BarSeries& s = all[next];
         next = (next + 1) % all.size();
         return s;
     }
@@ -112,32 +113,52 @@ void perBar(benchmark::State& state, std::size_t bars) {
 
 // ---- What each benchmark runs: the engine's calls as its callers make them ---------------------
 
-struct Kept {  // the buffers a caller keeps between runs
+struct Kept {  // the arrays and the workspace a caller keeps between runs
     ChartSeries chart;
+    Workspace ws;
+    std::vector<float> a, b;
+    std::vector<std::int32_t> codes;
+    void size(std::size_t k) {
+        a.resize(k);
+        b.resize(k);
+        codes.resize(k);
+    }
 };
 
-void runOscillator(const OscillatorDef& def, const std::vector<Bar>& bars, const AnalysisParams& p, Kept&) {
-    benchmark::DoNotOptimize(def.compute(bars, p));
+void runOscillator(const OscillatorDef& def, const BarSeries& bars, const AnalysisParams& p, Kept& kept) {
+    kept.size(bars.size());
+    def.compute(bars, p, {kept.a, kept.b}, kept.ws);
+    benchmark::DoNotOptimize(kept.b.data());
 }
-void runMovingAverage(const std::vector<Bar>& bars, int period, Kept&) {
-    benchmark::DoNotOptimize(movingAverage(bars, period));
+void runMovingAverage(const BarSeries& bars, int period, Kept& kept) {
+    kept.size(bars.size());
+    movingAverage(bars.chiusura, period, kept.a);
+    benchmark::DoNotOptimize(kept.a.data());
 }
-void runBollinger(const std::vector<Bar>& bars, int period, Kept&) {
-    benchmark::DoNotOptimize(bollingerBands(bars, period, 2.0f));
+void runBollinger(const BarSeries& bars, int period, Kept& kept) {
+    kept.size(bars.size());
+    bollingerBands(bars.chiusura, period, 2.0f, kept.a, kept.b, kept.ws);
+    benchmark::DoNotOptimize(kept.b.data());
 }
-void runSAR(const std::vector<Bar>& bars, Kept&) { benchmark::DoNotOptimize(parabolicSAR(bars)); }
-void runRedraw(const std::vector<Bar>& bars, const AnalysisParams& p, Kept& kept) {
-    computeChartSeries(bars, p, bars.size(), kept.chart);
+void runSAR(const BarSeries& bars, Kept& kept) {
+    kept.size(bars.size());
+    parabolicSAR(bars, kept.a);
+    benchmark::DoNotOptimize(kept.a.data());
+}
+void runRedraw(const BarSeries& bars, const AnalysisParams& p, Kept& kept) {
+    computeChartSeries(bars, p, bars.size(), kept.chart, kept.ws);
     benchmark::DoNotOptimize(kept.chart.equity.data());
 }
-void runRedrawFresh(const std::vector<Bar>& bars, const AnalysisParams& p, Kept&) {
+void runRedrawFresh(const BarSeries& bars, const AnalysisParams& p, Kept&) {
     benchmark::DoNotOptimize(computeChartSeries(bars, p, bars.size()));
 }
 // The optimiser's evaluation of one candidate: the primary system's signals and the cumulative
 // equity line over every bar.
-void runPrimaryEquity(const std::vector<Bar>& bars, const AnalysisParams& p, Kept&) {
-    const std::vector<std::int32_t> codes = RiempiVSTS(bars, p);
-    benchmark::DoNotOptimize(equityLine(bars, codes, p, bars.size()));
+void runPrimaryEquity(const BarSeries& bars, const AnalysisParams& p, Kept& kept) {
+    kept.size(bars.size());
+    RiempiVSTS(bars, p, kept.codes, kept.ws);
+    equityLine(bars.chiusura, kept.codes, p, bars.size(), kept.a);
+    benchmark::DoNotOptimize(kept.a.data());
 }
 
 // ---- The benchmarks -----------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include "analysis/average.h"
 #include "analysis/windowsum.h"
+#include "core/analysis/analysistest.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 
 namespace kalviren::analysis {
 namespace {
+
+using namespace test;
 
 TEST(SeededAverage, SeedsWarmUpAndStepsInBothPrecisions) {
     struct Case {
@@ -53,16 +56,16 @@ TEST(SeededAverage, FloatStepsAndDoubleStepsGiveDifferentFloats) {
 TEST(WindowSums, SumEachWindowFromItsOwnValues) {
     // Windows of 3 over 1..7: 1+2+3, 2+3+4, ... ; nothing before the first full window.
     const std::vector<double> x = {1, 2, 3, 4, 5, 6, 7};
-    EXPECT_EQ(detail::windowSums(x, 3), (std::vector<double>{0, 0, 6, 9, 12, 15, 18}));
-    EXPECT_EQ(detail::windowSums(x, 1), x);
-    EXPECT_EQ(detail::windowSums(x, 7), (std::vector<double>{0, 0, 0, 0, 0, 0, 28}));
-    EXPECT_EQ(detail::windowSums(x, 8), std::vector<double>(7, 0.0));
-    EXPECT_EQ(detail::windowSums(x, 0), std::vector<double>(7, 0.0));
+    EXPECT_EQ(windowSums(x, 3), (std::vector<double>{0, 0, 6, 9, 12, 15, 18}));
+    EXPECT_EQ(windowSums(x, 1), x);
+    EXPECT_EQ(windowSums(x, 7), (std::vector<double>{0, 0, 0, 0, 0, 0, 28}));
+    EXPECT_EQ(windowSums(x, 8), std::vector<double>(7, 0.0));
+    EXPECT_EQ(windowSums(x, 0), std::vector<double>(7, 0.0));
 
     // A running sum would carry the rounding of 1e10 + 0.1 into the later windows; here a window of
     // zeros after large values is exactly 0, and a window of two values is exactly their sum.
     const std::vector<double> y = {0.1, 1e10, 0.3, 0, 0, 0.7};
-    const std::vector<double> s = detail::windowSums(y, 2);
+    const std::vector<double> s = windowSums(y, 2);
     EXPECT_EQ(s[3], 0.3);
     EXPECT_EQ(s[4], 0.0);
     EXPECT_EQ(s[5], 0.7);

@@ -18,11 +18,13 @@
 namespace kalviren::analysis {
 namespace {
 
+using namespace test;
+
 // ---- The literal forms, 1-based as the formulas are written ----------------------------------
 
-double c(std::span<const Bar> bars, std::size_t i) { return bars[i - 1].chiusura; }
+double c(const BarSeries& bars, std::size_t i) { return bars.chiusura[i - 1]; }
 
-std::vector<float> literalRSI(std::span<const Bar> bars, std::size_t n) {
+std::vector<float> literalRSI(const BarSeries& bars, std::size_t n) {
     const std::size_t k = bars.size();
     std::vector<float> out(k);
     for (std::size_t i = 1; i <= k; ++i) {
@@ -48,7 +50,7 @@ std::vector<float> literalRSI(std::span<const Bar> bars, std::size_t n) {
     return out;
 }
 
-std::vector<float> literalStocasticoRaw(std::span<const Bar> bars, std::size_t n) {
+std::vector<float> literalStocasticoRaw(const BarSeries& bars, std::size_t n) {
     const std::size_t k = bars.size();
     std::vector<float> r(k);
     for (std::size_t i = 1; i <= k; ++i) {
@@ -58,8 +60,8 @@ std::vector<float> literalStocasticoRaw(std::span<const Bar> bars, std::size_t n
         }
         float h = 0, lo = 10'000'000;
         for (std::size_t j = i - n + 1; j <= i; ++j) {
-            if (bars[j - 1].chiusura > h) h = bars[j - 1].chiusura;
-            if (bars[j - 1].chiusura < lo) lo = bars[j - 1].chiusura;
+            if (bars.chiusura[j - 1] > h) h = bars.chiusura[j - 1];
+            if (bars.chiusura[j - 1] < lo) lo = bars.chiusura[j - 1];
         }
         r[i - 1] = h == lo ? r[i - 2] : static_cast<float>(100 * (c(bars, i) - lo) / (static_cast<double>(h) - lo));
     }
@@ -92,9 +94,8 @@ MeanAndDeviation literalMeanAndDeviation(const std::vector<double>& x, std::size
     return r;
 }
 
-std::vector<float> literalVolatilita(std::span<const Bar> bars, std::size_t n) {
-    std::vector<double> d;
-    for (const Bar& b : bars) d.push_back(b.differenza);
+std::vector<float> literalVolatilita(const BarSeries& bars, std::size_t n) {
+    const std::vector<double> d(bars.differenza.begin(), bars.differenza.end());
     const MeanAndDeviation md = literalMeanAndDeviation(d, n);
     std::vector<float> out(bars.size());
     for (std::size_t i = 1; i <= bars.size(); ++i)
@@ -102,9 +103,8 @@ std::vector<float> literalVolatilita(std::span<const Bar> bars, std::size_t n) {
     return out;
 }
 
-BollingerBands literalBollinger(std::span<const Bar> bars, std::size_t n, float k) {
-    std::vector<double> close;
-    for (const Bar& b : bars) close.push_back(b.chiusura);
+BollingerBands literalBollinger(const BarSeries& bars, std::size_t n, float k) {
+    const std::vector<double> close(bars.chiusura.begin(), bars.chiusura.end());
     const MeanAndDeviation md = literalMeanAndDeviation(close, n);
     BollingerBands out{std::vector<float>(bars.size()), std::vector<float>(bars.size())};
     for (std::size_t i = 1; i <= bars.size(); ++i) {
@@ -131,7 +131,7 @@ void expectWithin(const std::vector<float>& fast, const std::vector<float>& lite
 class LiteralForms : public ::testing::Test {
 protected:
     static constexpr std::size_t kBars = 3000;
-    const std::vector<Bar> bars = test::randomWalk(kBars, 20240612);
+    const BarSeries bars = test::randomWalk(kBars, 20240612);
     // Short, usual, long, and as long as the series or longer.
     const std::vector<int> periods = {1, 2, 3, 14, 200, 2999, 3000, 3005};
 };

@@ -3,6 +3,7 @@
 
 #include "analysis/average.h"
 #include "analysis/indicators.h"
+#include "analysis/select.h"
 
 #include <algorithm>
 #include <cassert>
@@ -36,26 +37,24 @@ void adx(std::span<const float> massimo, std::span<const float> minimo, std::spa
     Workspace::Frame frame(ws);
     const std::span<float> plusDI = ws.take<float>(k), minusDI = ws.take<float>(k);
     plusDI[0] = minusDI[0] = 0.0f;
+    // Every choice below is made without a branch (select.h): the moves follow the prices.
     for (std::size_t t = 1; t < k; ++t) {
         // The larger of the two absolute moves decides; its sign gives the direction.
-        double move = static_cast<double>(massimo[t]) - massimo[t - 1];
+        const double highMove = static_cast<double>(massimo[t]) - massimo[t - 1];
         const double lowMove = static_cast<double>(minimo[t]) - minimo[t - 1];
-        if (std::fabs(lowMove) > std::fabs(move)) move = lowMove;
-        const auto plusDM = static_cast<float>(move > 0 ? std::fabs(move) : 0.0);
-        const auto minusDM = static_cast<float>(move > 0 ? 0.0 : std::fabs(move));
+        const double move = detail::select(std::fabs(lowMove) > std::fabs(highMove), lowMove, highMove);
+        const auto plusDM = static_cast<float>(detail::select(move > 0, std::fabs(move), 0.0));
+        const auto minusDM = static_cast<float>(detail::select(move > 0, 0.0, std::fabs(move)));
 
-        double range = std::fabs(static_cast<double>(massimo[t]) - minimo[t]);
+        const double inBar = std::fabs(static_cast<double>(massimo[t]) - minimo[t]);
         const double fromHigh = std::fabs(static_cast<double>(massimo[t]) - chiusura[t - 1]);
-        if (fromHigh > range) range = fromHigh;
         const double fromLow = std::fabs(static_cast<double>(minimo[t]) - chiusura[t - 1]);
-        if (fromLow > range) range = fromLow;
+        double range = detail::select(fromHigh > inBar, fromHigh, inBar);
+        range = detail::select(fromLow > range, fromLow, range);
         const auto tr = static_cast<float>(range);
-        if (tr != 0.0f) {
-            plusDI[t] = static_cast<float>(100.0 * (static_cast<double>(plusDM) / tr));
-            minusDI[t] = static_cast<float>(100.0 * (static_cast<double>(minusDM) / tr));
-        } else {
-            plusDI[t] = minusDI[t] = 0.0f;
-        }
+        const bool some = tr != 0.0f;
+        plusDI[t] = detail::select(some, static_cast<float>(100.0 * (static_cast<double>(plusDM) / tr)), 0.0f);
+        minusDI[t] = detail::select(some, static_cast<float>(100.0 * (static_cast<double>(minusDM) / tr)), 0.0f);
     }
     smoothInPlace(plusDI, period);
     smoothInPlace(minusDI, period);
@@ -64,8 +63,8 @@ void adx(std::span<const float> massimo, std::span<const float> minimo, std::spa
     std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(std::min(n - 1, k)), 0.0f);
     for (std::size_t t = n - 1; t < k; ++t) {
         const double sum = static_cast<double>(plusDI[t]) + minusDI[t];
-        out[t] = sum != 0.0 ? static_cast<float>(100.0 * std::fabs(static_cast<double>(plusDI[t]) - minusDI[t]) / sum)
-                            : 0.0f;
+        const auto dx = static_cast<float>(100.0 * std::fabs(static_cast<double>(plusDI[t]) - minusDI[t]) / sum);
+        out[t] = detail::select(sum != 0.0, dx, 0.0f);
     }
     smoothInPlace(out, period);
 }

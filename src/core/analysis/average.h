@@ -23,4 +23,15 @@ void seededAverage32(std::span<const float> x, int period, float a, float b, std
 // as a float (the next step starts from the stored float).
 void seededAverage64(std::span<const float> x, int period, std::span<float> out);
 
+// Several 64-bit averages at once (the chart's MM1..MM3 and volume average, the crossing system's
+// two averages): each job gives what seededAverage64 gives, but the jobs' steps are interleaved, so
+// their chains of dependent steps overlap instead of running one after the other. A job's x is
+// no other job's out.
+struct AverageJob {
+    std::span<const float> x;
+    int period = 0;
+    std::span<float> out;
+};
+void seededAverages64(std::span<const AverageJob> jobs);
+
 }  // namespace kalviren::analysis

@@ -1,5 +1,6 @@
 #include "analysis/chartseries.h"
 
+#include "analysis/average.h"
 #include "analysis/overlays.h"
 #include "analysis/tradingsystems.h"
 
@@ -33,16 +34,20 @@ void computeChartSeries(const BarColumns& bars, const AnalysisParams& p, std::si
         parabolicSAR(bars, s.sar);
     else
         std::fill(s.sar.begin(), s.sar.end(), 0.0f);
+    // MM1..MM3 and the volume average in one interleaved pass.
     const std::pair<bool, std::int16_t> averages[] = {
         {p.AttivazioneMM1, p.GGMediaM1}, {p.AttivazioneMM2, p.GGMediaM2}, {p.AttivazioneMM3, p.GGMediaM3}};
     std::vector<float>* into[] = {&s.mm1, &s.mm2, &s.mm3};
+    AverageJob jobs[4];
+    std::size_t count = 0;
     for (std::size_t m = 0; m < 3; ++m) {
         if (averages[m].first)
-            movingAverage(bars.chiusura, averages[m].second, *into[m]);
+            jobs[count++] = {bars.chiusura, averages[m].second, *into[m]};
         else
             std::fill(into[m]->begin(), into[m]->end(), 0.0f);
     }
-    volumeAverage(bars.volume, p.GGMediaVolume, s.mediaVolume);
+    jobs[count++] = {bars.volume, p.GGMediaVolume, s.mediaVolume};
+    seededAverages64(std::span<const AverageJob>(jobs, count));
     if (p.chart.equityLine)
         equityLine(bars.chiusura, s.codes, p, displayed, s.equity);
     else

@@ -118,12 +118,14 @@ private:
     double m_level = 0.0;
 };
 
-template <typename Accounting>
-void walk(Accounting accounting, std::span<const float> close, std::span<const std::int32_t> codes,
-          std::int32_t addend, std::size_t first, std::span<float> points) {
+// The system's digit is read with a constant addend (a power of ten), so that the two divisions of
+// every bar become multiplications.
+template <std::int32_t Addend, typename Accounting>
+void walk(Accounting accounting, std::span<const float> close, std::span<const std::int32_t> codes, std::size_t first,
+          std::span<float> points) {
     const std::size_t k = close.size();
     for (std::size_t t = first; t < k; ++t) {
-        const int d = signalDigit(codes[t], addend);
+        const int d = signalDigit(codes[t], Addend);
         if (d < 0) {  // a warm-up bar: no point, and the line starts afresh
             accounting.reset();
             continue;
@@ -150,10 +152,24 @@ void equityLine(std::span<const float> close, std::span<const std::int32_t> code
     }
     const std::span<const float> used = close.first(k);
     const std::size_t first = k - std::min(displayed, k);
-    if (p.equityCumulativa)
-        walk(CumulativeEquity(p), used, codes, addend, first, points);
-    else
-        walk(PointsEquity(p), used, codes, addend, first, points);
+    const auto run = [&]<std::int32_t Addend>() {
+        if (p.equityCumulativa)
+            walk<Addend>(CumulativeEquity(p), used, codes, first, points);
+        else
+            walk<Addend>(PointsEquity(p), used, codes, first, points);
+    };
+    switch (addend) {
+    case 1: return run.operator()<1>();
+    case 10: return run.operator()<10>();
+    case 100: return run.operator()<100>();
+    case 1'000: return run.operator()<1'000>();
+    case 10'000: return run.operator()<10'000>();
+    case 100'000: return run.operator()<100'000>();
+    case 1'000'000: return run.operator()<1'000'000>();
+    case 10'000'000: return run.operator()<10'000'000>();
+    case 100'000'000: return run.operator()<100'000'000>();
+    default: assert(false && "a system's addend is a power of ten up to 10^8");
+    }
 }
 
 }  // namespace kalviren::analysis

@@ -16,8 +16,10 @@ void obv(std::span<const float> close, std::span<const float> volume, std::span<
         const float now = close[t];
         const float before = close[t - 1];
         const double step = static_cast<double>(volume[t]) / 1'000'000.0;
-        const double previous = out[t - 1];
-        out[t] = now == before ? out[t - 1] : static_cast<float>(now > before ? previous + step : previous - step);
+        // Up, down or unchanged without a branch: the sign of the move times the step. Adding
+        // -step is subtracting it, and adding 0 leaves the float as it was, bit for bit.
+        const auto sign = static_cast<double>(static_cast<int>(now > before) - static_cast<int>(now < before));
+        out[t] = static_cast<float>(static_cast<double>(out[t - 1]) + sign * step);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "analysis/average.h"
 #include "analysis/indicators.h"
+#include "analysis/select.h"
 #include "analysis/windowsum.h"
 
 #include <algorithm>
@@ -43,19 +44,18 @@ void rsi(std::span<const float> close, int period, std::span<float> out, Workspa
     // Index t holds the change c[t] - c[t-1] (none at t = 0); a change of 0 counts in neither sum.
     const auto change = [close](std::size_t t) {
         const double d = t == 0 ? 0.0 : static_cast<double>(close[t]) - static_cast<double>(close[t - 1]);
-        return GainLoss{d > 0 ? d : 0.0, d < 0 ? -d : 0.0};
+        return GainLoss{detail::positivePart(d), detail::negativePart(d)};
     };
     // The window of bar i > N holds the changes of bars i-N+1 .. i.
     detail::forEachWindowSum<GainLoss>(
         k, n, change,
         [out, n](std::size_t t, const GainLoss& s) {
             if (t < n) return;
-            if (s.loss == 0.0)
-                out[t] = s.gain == 0.0 ? 50.0f : 100.0f;
-            else if (s.gain == 0.0)
-                out[t] = 0.0f;
-            else
-                out[t] = static_cast<float>(100.0 - 100.0 / (1.0 + s.gain / s.loss));
+            // The ratio is computed whatever the sums (without a loss it is not a number); where a
+            // sum is 0 the choice, made without a branch, replaces it.
+            const auto ratio = static_cast<float>(100.0 - 100.0 / (1.0 + s.gain / s.loss));
+            const bool noGain = s.gain == 0.0;
+            out[t] = detail::select(s.loss == 0.0, detail::select(noGain, 50.0f, 100.0f), detail::select(noGain, 0.0f, ratio));
         },
         ws);
 }

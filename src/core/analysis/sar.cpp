@@ -2,6 +2,7 @@
 // when the price crosses it.
 
 #include "analysis/overlays.h"
+#include "analysis/select.h"
 
 #include <algorithm>
 #include <cassert>
@@ -24,34 +25,25 @@ void parabolicSAR(const BarColumns& bars, std::span<float> sar) {
     float acceleration = kStart;
     float extremeLong = high[0];
     float extremeShort = low[0];
+    // Every bar computes both ways the trend can go on and both reversals, and keeps the one that
+    // applies with choices made without a branch (select.h): whether the price crosses the stop
+    // follows the prices, which a branch predictor cannot learn.
     for (std::size_t t = 2; t < k; ++t) {
-        const float extreme = isLong ? extremeLong : extremeShort;
-        float s = sar[t - 1] + acceleration * (extreme - sar[t - 1]);
+        const float extreme = detail::select(isLong, extremeLong, extremeShort);
+        const float s = sar[t - 1] + acceleration * (extreme - sar[t - 1]);
         // The trend at the start of the bar decides which crossing is a reversal.
-        if (isLong && low[t] < s) {
-            isLong = false;
-            s = extremeLong;
-            extremeShort = low[t];
-            acceleration = kStart;
-        } else if (!isLong && high[t] > s) {
-            isLong = true;
-            s = extremeShort;
-            extremeLong = high[t];
-            acceleration = kStart;
-        } else if (isLong) {
-            if (high[t] > extremeLong) {
-                extremeLong = high[t];
-                acceleration = CheckMin(acceleration + kStep, kMax, kMax);
-            }
-            s = CheckMin(s, low[t - 1], low[t - 2]);
-        } else {
-            if (low[t] < extremeShort) {
-                extremeShort = low[t];
-                acceleration = std::min(acceleration + kStep, kMax);
-            }
-            s = CheckMax(s, high[t - 1], high[t - 2]);
-        }
-        sar[t] = s;
+        const bool turnsShort = isLong & (low[t] < s);
+        const bool turnsLong = (!isLong) & (high[t] > s);
+        const bool newHigh = isLong & (!turnsShort) & (high[t] > extremeLong);
+        const bool newLow = (!isLong) & (!turnsLong) & (low[t] < extremeShort);
+        const float faster = std::min(acceleration + kStep, kMax);
+        const float goingOn = detail::select(isLong, CheckMin(s, low[t - 1], low[t - 2]), CheckMax(s, high[t - 1], high[t - 2]));
+
+        sar[t] = detail::select(turnsShort, extremeLong, detail::select(turnsLong, extremeShort, goingOn));
+        acceleration = detail::select(turnsShort | turnsLong, kStart, detail::select(newHigh | newLow, faster, acceleration));
+        extremeLong = detail::select(turnsLong | newHigh, high[t], extremeLong);
+        extremeShort = detail::select(turnsShort | newLow, low[t], extremeShort);
+        isLong = (isLong & (!turnsShort)) | turnsLong;
     }
 }
 

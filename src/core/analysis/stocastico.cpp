@@ -1,44 +1,20 @@
 // "Stocastico": where the close sits between the highest and the lowest close of the last N bars,
-// smoothed into the slow %K. The window's extremes come from two monotonic queues, so each bar costs
-// O(1) whatever N, and the extremes are exactly the ones a search over the window finds.
+// smoothed into the slow %K. The window's extremes come from running extremes over blocks of N
+// bars: with the series cut into blocks of N, a window is the tail of one block and the head of the
+// next, so its extreme is the larger of the tail's (kept from the end of its block backwards) and
+// the head's (kept from the start forwards). Each bar costs O(1) whatever N, without a branch on the
+// prices, and the extremes are exactly the ones a search over the window finds.
 
 #include "analysis/average.h"
 #include "analysis/indicators.h"
+#include "analysis/select.h"
 
 #include <algorithm>
-#include <bit>
 #include <cassert>
 
 namespace kalviren::analysis {
 
 namespace {
-
-// Indices of the window's candidates for its extreme, best first; each index enters and leaves
-// once. Between a push and the drop that follows it the queue holds at most n + 1 indices, so a
-// ring of n + 1 (rounded up to a power of two) is enough; the ring comes from the workspace.
-class ExtremeQueue {
-public:
-    ExtremeQueue(std::size_t window, Workspace& ws)
-        : m_index(ws.take<std::size_t>(std::bit_ceil(window + 1))), m_mask(m_index.size() - 1) {}
-
-    template <typename Better>
-    void push(std::span<const float> close, std::size_t t, Better better) {
-        while (m_tail > m_head && !better(close[at(m_tail - 1)], close[t])) --m_tail;
-        m_index[m_tail++ & m_mask] = t;
-    }
-    void dropBefore(std::size_t first) {
-        while (at(m_head) < first) ++m_head;
-    }
-    std::size_t front() const { return at(m_head); }
-
-private:
-    std::size_t at(std::size_t position) const { return m_index[position & m_mask]; }
-
-    std::span<std::size_t> m_index;
-    std::size_t m_mask;
-    std::size_t m_head = 0;  // positions grow without end; the mask maps them into the ring
-    std::size_t m_tail = 0;
-};
 
 constexpr float kLowestStart = 10'000'000.0f;  // the search takes closes to lie below ten million
 
@@ -55,21 +31,30 @@ void stocasticoRaw(std::span<const float> close, int period, std::span<float> ra
     std::fill(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(std::min(n, k)), 50.0f);
     if (k <= n) return;
 
+    // head*[t]: extreme from the start of t's block to t; tail*[t]: from t to the end of its block.
     Workspace::Frame frame(ws);
-    ExtremeQueue highest(n, ws), lowest(n, ws);
-    const auto higher = [](float kept, float incoming) { return kept > incoming; };
-    const auto lower = [](float kept, float incoming) { return kept < incoming; };
-    for (std::size_t t = 0; t < k; ++t) {
-        highest.push(close, t, higher);
-        lowest.push(close, t, lower);
-        if (t < n) continue;
-        highest.dropBefore(t + 1 - n);
-        lowest.dropBefore(t + 1 - n);
-        const float h = std::max(0.0f, close[highest.front()]);
-        const float lo = std::min(kLowestStart, close[lowest.front()]);
-        raw[t] = h == lo ? raw[t - 1]
-                         : static_cast<float>(100.0 * (static_cast<double>(close[t]) - lo) /
-                                              (static_cast<double>(h) - lo));
+    const std::span<float> headHigh = ws.take<float>(k), headLow = ws.take<float>(k);
+    const std::span<float> tailHigh = ws.take<float>(k), tailLow = ws.take<float>(k);
+    for (std::size_t start = 0; start < k; start += n) {
+        const std::size_t end = std::min(start + n, k);
+        headHigh[start] = headLow[start] = close[start];
+        for (std::size_t t = start + 1; t < end; ++t) {
+            headHigh[t] = std::max(headHigh[t - 1], close[t]);
+            headLow[t] = std::min(headLow[t - 1], close[t]);
+        }
+        tailHigh[end - 1] = tailLow[end - 1] = close[end - 1];
+        for (std::size_t t = end - 1; t-- > start;) {
+            tailHigh[t] = std::max(tailHigh[t + 1], close[t]);
+            tailLow[t] = std::min(tailLow[t + 1], close[t]);
+        }
+    }
+    for (std::size_t t = n; t < k; ++t) {
+        const std::size_t first = t + 1 - n;  // the window is first .. t
+        const float h = std::max(0.0f, std::max(tailHigh[first], headHigh[t]));
+        const float lo = std::min(kLowestStart, std::min(tailLow[first], headLow[t]));
+        const auto value =
+            static_cast<float>(100.0 * (static_cast<double>(close[t]) - lo) / (static_cast<double>(h) - lo));
+        raw[t] = detail::select(h == lo, raw[t - 1], value);  // an even window repeats the bar before
     }
 }
 

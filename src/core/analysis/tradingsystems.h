@@ -24,7 +24,9 @@ inline constexpr std::int32_t kWarmUpCode = -1;
 inline constexpr std::int32_t kPrimaryAddend = 1;
 
 // The digit of one system in a code: -1 for a warm-up bar, else 0, 1 or 2.
-int signalDigit(std::int32_t code, std::int32_t addend);
+inline int signalDigit(std::int32_t code, std::int32_t addend) {
+    return code < 0 ? -1 : static_cast<int>(code / addend % 10);
+}
 
 // RiempiVSTS, the primary system: writes the K codes, all 0 unless "TS Primario" is checked and AttivazioneTSPr
 // is on. Then bar 1 and the bars up to the largest period carry -1; later bars 1 on a buy, 2 on a

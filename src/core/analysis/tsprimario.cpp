@@ -11,10 +11,6 @@
 
 namespace kalviren::analysis {
 
-int signalDigit(std::int32_t code, std::int32_t addend) {
-    return code < 0 ? -1 : static_cast<int>(code / addend % 10);
-}
-
 void RiempiVSTS(const BarColumns& bars, const AnalysisParams& p, std::span<std::int32_t> codes, Workspace& ws) {
     const std::size_t k = bars.size();
     assert(codes.size() == k);
@@ -45,34 +41,30 @@ void RiempiVSTS(const BarColumns& bars, const AnalysisParams& p, std::span<std::
         if (usable) {
             first = ws.take<float>(k);
             second = ws.take<float>(k);
-            movingAverage(close, p.TSPrGGMediaM1, first);
-            movingAverage(close, p.TSPrGGMediaM2, second);
+            const AverageJob jobs[] = {{close, p.TSPrGGMediaM1, first}, {close, p.TSPrGGMediaM2, second}};
+            seededAverages64(jobs);
         }
     }
+    // The conditions are combined with & rather than &&, so that no branch depends on the prices.
     const auto buys = [&](std::size_t t) {
         if (p.TipoTSPr)  // RSI above the threshold, ROC above its average, a rising close
-            return first[t] > p.TSPrSogliaRSI && second[t] > third[t] && close[t - 1] < close[t];
-        return first[t] > second[t] && first[t - 1] <= second[t - 1];  // the averages cross upwards
+            return static_cast<bool>((first[t] > p.TSPrSogliaRSI) & (second[t] > third[t]) & (close[t - 1] < close[t]));
+        return static_cast<bool>((first[t] > second[t]) & (first[t - 1] <= second[t - 1]));  // crossing upwards
     };
     const auto sells = [&](std::size_t t) {
-        if (p.TipoTSPr) return second[t] < third[t];                  // ROC below its average
-        return first[t] < second[t] && first[t - 1] >= second[t - 1];  // the averages cross downwards
+        if (p.TipoTSPr) return second[t] < third[t];  // ROC below its average
+        return static_cast<bool>((first[t] < second[t]) & (first[t - 1] >= second[t - 1]));  // downwards
     };
 
+    const std::size_t warmUpEnd = std::min(k, static_cast<std::size_t>(std::max(warmUpBars, 1)));
+    std::fill(codes.begin() + 1, codes.begin() + static_cast<std::ptrdiff_t>(warmUpEnd), kWarmUpCode);
+    if (!usable) return;
     bool isLong = false;  // flat and sold behave alike
-    for (std::size_t t = 1; t < k; ++t) {
-        if (t + 1 <= static_cast<std::size_t>(std::max(warmUpBars, 0))) {
-            codes[t] = kWarmUpCode;
-            continue;
-        }
-        if (!usable) continue;
-        if (!isLong && buys(t)) {
-            codes[t] += 1;
-            isLong = true;
-        } else if (isLong && sells(t)) {
-            codes[t] += 2;
-            isLong = false;
-        }
+    for (std::size_t t = warmUpEnd; t < k; ++t) {
+        const bool buy = (!isLong) & buys(t);
+        const bool sell = isLong & sells(t);
+        codes[t] = static_cast<std::int32_t>(buy) + 2 * static_cast<std::int32_t>(sell);
+        isLong = (isLong | buy) & (!sell);
     }
 }
 

@@ -35,8 +35,9 @@ void TSSecondario(const OscillatorDef& def, std::span<const float> x, std::span<
             codes[t] = kWarmUpCode;
             continue;
         }
-        const bool upwards = y[t - 1] > x[t - 1] && x[t] > y[t];
-        const bool downwards = x[t - 1] > y[t - 1] && y[t] > x[t];
+        // & rather than &&: which line lies above follows the prices, so a branch would often miss.
+        const bool upwards = (y[t - 1] > x[t - 1]) & (x[t] > y[t]);
+        const bool downwards = (x[t - 1] > y[t - 1]) & (y[t] > x[t]);
         if (upwards && passes(t)) {  // several buys may follow each other
             add(t, def.buyAddend);
             bought = true;

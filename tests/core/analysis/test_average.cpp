@@ -14,6 +14,7 @@ namespace kalviren::analysis {
 namespace {
 
 using namespace test;
+using Floats = std::vector<float>;
 
 TEST(SeededAverage, SeedsWarmUpAndStepsInBothPrecisions) {
     struct Case {
@@ -51,6 +52,26 @@ TEST(SeededAverage, FloatStepsAndDoubleStepsGiveDifferentFloats) {
     const std::vector<float> x = {1, 2, 0};
     EXPECT_EQ(seededAverage32(x, 2)[2], 16777215.0f / 33554432.0f);
     EXPECT_EQ(seededAverage64(x, 2)[2], 0.5f);
+}
+
+TEST(SeededAverage, InterleavedJobsGiveTheFloatsOfOneJobAtATime) {
+    // Six jobs (more than one group of four), periods from 0 to beyond the series, two inputs, and
+    // a job over a shorter series that starts a group of its own.
+    const BarSeries bars = test::randomWalk(300, 17);
+    const Floats shortClose(bars.chiusura.begin(), bars.chiusura.begin() + 40);
+    const struct {
+        const Floats* x;
+        int period;
+    } specs[] = {{&bars.chiusura, 20}, {&bars.volume, 7},  {&bars.chiusura, 0},  {&bars.chiusura, 200},
+                 {&bars.chiusura, 1},  {&shortClose, 9},   {&bars.chiusura, 300}, {&bars.volume, 299},
+                 {&bars.chiusura, 50}, {&bars.chiusura, -4}};
+    std::vector<Floats> outs;
+    for (const auto& s : specs) outs.emplace_back(s.x->size(), -7.0f);  // stale values must not survive
+    std::vector<AverageJob> jobs;
+    for (std::size_t j = 0; j < std::size(specs); ++j) jobs.push_back({*specs[j].x, specs[j].period, outs[j]});
+    seededAverages64(jobs);
+    for (std::size_t j = 0; j < std::size(specs); ++j)
+        EXPECT_EQ(outs[j], seededAverage64(*specs[j].x, specs[j].period)) << "job " << j << ", period " << specs[j].period;
 }
 
 TEST(WindowSums, SumEachWindowFromItsOwnValues) {

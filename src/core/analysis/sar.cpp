@@ -25,25 +25,41 @@ void parabolicSAR(const BarColumns& bars, std::span<float> sar) {
     float acceleration = kStart;
     float extremeLong = high[0];
     float extremeShort = low[0];
-    // Every bar computes both ways the trend can go on and both reversals, and keeps the one that
-    // applies with choices made without a branch (select.h): whether the price crosses the stop
-    // follows the prices, which a branch predictor cannot learn.
-    for (std::size_t t = 2; t < k; ++t) {
-        const float extreme = detail::select(isLong, extremeLong, extremeShort);
-        const float s = sar[t - 1] + acceleration * (extreme - sar[t - 1]);
-        // The trend at the start of the bar decides which crossing is a reversal.
-        const bool turnsShort = isLong & (low[t] < s);
-        const bool turnsLong = (!isLong) & (high[t] > s);
-        const bool newHigh = isLong & (!turnsShort) & (high[t] > extremeLong);
-        const bool newLow = (!isLong) & (!turnsLong) & (low[t] < extremeShort);
-        const float faster = std::min(acceleration + kStep, kMax);
-        const float goingOn = detail::select(isLong, CheckMin(s, low[t - 1], low[t - 2]), CheckMax(s, high[t - 1], high[t - 2]));
-
-        sar[t] = detail::select(turnsShort, extremeLong, detail::select(turnsLong, extremeShort, goingOn));
-        acceleration = detail::select(turnsShort | turnsLong, kStart, detail::select(newHigh | newLow, faster, acceleration));
-        extremeLong = detail::select(turnsLong | newHigh, high[t], extremeLong);
-        extremeShort = detail::select(turnsShort | newLow, low[t], extremeShort);
-        isLong = (isLong & (!turnsShort)) | turnsLong;
+    // Two loops, one per trend: a bar that goes on with the trend stays in its loop, and a reversal
+    // (rare next to the bars that go on) leaves it. Within a loop the extreme and the comparisons
+    // are those of one side only, so the chain from one bar's stop to the next is short.
+    std::size_t t = 2;
+    while (t < k) {
+        if (isLong) {
+            for (; t < k; ++t) {
+                float s = sar[t - 1] + acceleration * (extremeLong - sar[t - 1]);
+                if (low[t] < s) break;
+                const bool newHigh = high[t] > extremeLong;
+                extremeLong = detail::select(newHigh, high[t], extremeLong);
+                acceleration = detail::select(newHigh, std::min(acceleration + kStep, kMax), acceleration);
+                sar[t] = CheckMin(s, low[t - 1], low[t - 2]);
+            }
+            if (t == k) break;
+            sar[t] = extremeLong;  // the stop turns to the highest high of the long trend
+            extremeShort = low[t];
+            acceleration = kStart;
+            isLong = false;
+        } else {
+            for (; t < k; ++t) {
+                float s = sar[t - 1] + acceleration * (extremeShort - sar[t - 1]);
+                if (high[t] > s) break;
+                const bool newLow = low[t] < extremeShort;
+                extremeShort = detail::select(newLow, low[t], extremeShort);
+                acceleration = detail::select(newLow, std::min(acceleration + kStep, kMax), acceleration);
+                sar[t] = CheckMax(s, high[t - 1], high[t - 2]);
+            }
+            if (t == k) break;
+            sar[t] = extremeShort;
+            extremeLong = high[t];
+            acceleration = kStart;
+            isLong = true;
+        }
+        ++t;
     }
 }
 

@@ -117,6 +117,9 @@ inline Floats stocasticoRaw(const BarSeries& b, int n) {
 inline Floats stocastico(const BarSeries& b, int n) {
     return run(b.size(), [&](std::span<float> out, Workspace& ws) { analysis::stocastico(b.chiusura, n, out, ws); });
 }
+inline Floats obv(const BarSeries& b) {
+    return run(b.size(), [&](std::span<float> out, Workspace&) { analysis::obv(b.chiusura, b.volume, out); });
+}
 inline Floats volatilita(const BarSeries& b, int n) {
     return run(b.size(), [&](std::span<float> out, Workspace& ws) { analysis::volatilita(b.differenza, n, out, ws); });
 }

@@ -1,13 +1,16 @@
-// The indicator engine over a 5,000-bar series: each oscillator with its average (periods 14 and
-// 200, to show that the cost per bar does not grow with the period), each price overlay, both
-// trading systems, the equity line, and the whole redraw set of one chart redraw for each
-// selectable oscillator. The "per_bar" counter is the time per bar.
+// The indicator engine, hot and cold. "Hot" computes over one series again and again, so its bars
+// stay in the cache; "cold" rotates over many series (100 of 5,000 bars, or 10 of 50,000), so each
+// run reads bars the cache has lost, as the scanner and the expert grid do when they walk the
+// archive. Figures: each oscillator with its average, each price overlay, the whole redraw set of
+// one chart redraw, and a primary-system + equity-line run as the optimiser calls it. The
+// "per_bar" counter is the time per bar.
 
 #include "analysis/chartseries.h"
 #include "analysis/indicators.h"
 #include "analysis/overlays.h"
 #include "analysis/registry.h"
 #include "analysis/tradingsystems.h"
+#include "analysis/workspace.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,28 +21,52 @@ using namespace kalviren::analysis;
 
 namespace {
 
-constexpr std::size_t kBars = 5000;
+// A random walk around 50 with moves of about 2% a day, reproducible from its seed.
+BarSeries randomWalk(std::size_t count, std::uint64_t seed) {
+    std::uint64_t state = seed;
+    const auto uniform = [&state] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(state >> 11) / 9007199254740992.0;
+    };
+    BarSeries b;
+    b.reserve(count);
+    double close = 50.0;
+    for (std::size_t t = 0; t < count; ++t) {
+        close *= 1.0 + (uniform() - 0.5) * 0.07;
+        const auto c = static_cast<float>(close);
+        b.push_back({static_cast<std::int32_t>(36526 + t), c, static_cast<float>(close * (1.0 + uniform() * 0.02)),
+                     static_cast<float>(close * (1.0 - uniform() * 0.02)), c, static_cast<float>(uniform() * 5e6), 0.0f});
+    }
+    fillDifferenza(b);
+    return b;
+}
 
-// A random walk around 50 with moves of about 2% a day, reproducible.
-const std::vector<Bar>& series() {
-    static const std::vector<Bar> bars = [] {
-        std::uint64_t state = 42;
-        const auto uniform = [&state] {
-            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-            return static_cast<double>(state >> 11) / 9007199254740992.0;
-        };
-        std::vector<Bar> b;
-        double close = 50.0;
-        for (std::size_t t = 0; t < kBars; ++t) {
-            close *= 1.0 + (uniform() - 0.5) * 0.07;
-            const auto c = static_cast<float>(close);
-            b.push_back({static_cast<std::int32_t>(36526 + t), c, static_cast<float>(close * (1.0 + uniform() * 0.02)),
-                         static_cast<float>(close * (1.0 - uniform() * 0.02)), c, static_cast<float>(uniform() * 5e6), 0.0f});
-        }
-        fillDifferenza(b);
-        return b;
+// The series a benchmark rotates over: one (hot) or enough to outgrow the caches (cold).
+struct Series {
+    std::vector<BarSeries> all;
+    std::size_t next = 0;
+    const BarSeries& take() {
+        const BarSeries& s = all[next];
+        next = (next + 1) % all.size();
+        return s;
+    }
+    std::size_t bars() const { return all.front().size(); }
+};
+
+Series& series(bool cold, std::size_t length) {
+    static Series hot5{{randomWalk(5'000, 42)}}, hot50{{randomWalk(50'000, 42)}};
+    static Series cold5 = [] {
+        Series s;
+        for (std::uint64_t i = 0; i < 100; ++i) s.all.push_back(randomWalk(5'000, 1000 + i));
+        return s;
     }();
-    return bars;
+    static Series cold50 = [] {
+        Series s;
+        for (std::uint64_t i = 0; i < 10; ++i) s.all.push_back(randomWalk(50'000, 2000 + i));
+        return s;
+    }();
+    if (length == 5'000) return cold ? cold5 : hot5;
+    return cold ? cold50 : hot50;
 }
 
 // The program's usual periods, both systems active and checked, every overlay on.
@@ -79,109 +106,152 @@ AnalysisParams usual() {
     return p;
 }
 
-void perBar(benchmark::State& state) {
-    state.counters["per_bar"] = benchmark::Counter(static_cast<double>(kBars),
+void perBar(benchmark::State& state, std::size_t bars) {
+    state.counters["per_bar"] = benchmark::Counter(static_cast<double>(bars),
                                                    benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// Each oscillator with its average; the argument is the base period (MACD and OBV have none).
+// ---- What each benchmark runs: the engine's calls as its callers make them ---------------------
+
+struct Kept {  // the arrays and the workspace a caller keeps between runs
+    ChartSeries chart;
+    Workspace ws;
+    std::vector<float> a, b;
+    std::vector<std::int32_t> codes;
+    void size(std::size_t k) {
+        a.resize(k);
+        b.resize(k);
+        codes.resize(k);
+    }
+};
+
+void runOscillator(const OscillatorDef& def, const BarSeries& bars, const AnalysisParams& p, Kept& kept) {
+    kept.size(bars.size());
+    def.compute(bars, p, {kept.a, kept.b}, kept.ws);
+    benchmark::DoNotOptimize(kept.b.data());
+}
+void runMovingAverage(const BarSeries& bars, int period, Kept& kept) {
+    kept.size(bars.size());
+    movingAverage(bars.chiusura, period, kept.a);
+    benchmark::DoNotOptimize(kept.a.data());
+}
+void runBollinger(const BarSeries& bars, int period, Kept& kept) {
+    kept.size(bars.size());
+    bollingerBands(bars.chiusura, period, 2.0f, kept.a, kept.b, kept.ws);
+    benchmark::DoNotOptimize(kept.b.data());
+}
+void runSAR(const BarSeries& bars, Kept& kept) {
+    kept.size(bars.size());
+    parabolicSAR(bars, kept.a);
+    benchmark::DoNotOptimize(kept.a.data());
+}
+void runRedraw(const BarSeries& bars, const AnalysisParams& p, Kept& kept) {
+    computeChartSeries(bars, p, bars.size(), kept.chart, kept.ws);
+    benchmark::DoNotOptimize(kept.chart.equity.data());
+}
+void runRedrawFresh(const BarSeries& bars, const AnalysisParams& p, Kept&) {
+    benchmark::DoNotOptimize(computeChartSeries(bars, p, bars.size()));
+}
+// The optimiser's evaluation of one candidate: the primary system's signals and the cumulative
+// equity line over every bar.
+void runPrimaryEquity(const BarSeries& bars, const AnalysisParams& p, Kept& kept) {
+    kept.size(bars.size());
+    RiempiVSTS(bars, p, kept.codes, kept.ws);
+    equityLine(bars.chiusura, kept.codes, p, bars.size(), kept.a);
+    benchmark::DoNotOptimize(kept.a.data());
+}
+
+// ---- The benchmarks -----------------------------------------------------------------------------
+
+// Each oscillator with its average at the usual periods; argument 1 cold, 0 hot.
 void Oscillator(benchmark::State& state, int listIndex) {
     const OscillatorDef& def = *findOscillator(listIndex);
-    AnalysisParams p = usual();
-    if (def.basePeriod) p.*def.basePeriod = static_cast<std::int16_t>(state.range(0));
-    for (auto _ : state) benchmark::DoNotOptimize(def.compute(series(), p));
-    perBar(state);
+    const AnalysisParams p = usual();
+    Series& s = series(state.range(0) != 0, 5'000);
+    Kept kept;
+    for (auto _ : state) runOscillator(def, s.take(), p, kept);
+    perBar(state, s.bars());
 }
-BENCHMARK_CAPTURE(Oscillator, RSI, 0)->Arg(14)->Arg(200);
-BENCHMARK_CAPTURE(Oscillator, ROC, 1)->Arg(14)->Arg(200);
-BENCHMARK_CAPTURE(Oscillator, MACD, 2)->Arg(0);
-BENCHMARK_CAPTURE(Oscillator, PistaCiclica, 3)->Arg(14)->Arg(200);
-BENCHMARK_CAPTURE(Oscillator, Stocastico, 4)->Arg(14)->Arg(200);
-BENCHMARK_CAPTURE(Oscillator, OBV, 5)->Arg(0);
-BENCHMARK_CAPTURE(Oscillator, Volatilita, 6)->Arg(14)->Arg(200);
-BENCHMARK_CAPTURE(Oscillator, ADX, 7)->Arg(14)->Arg(200);
+BENCHMARK_CAPTURE(Oscillator, RSI, 0)->ArgName("cold")->Arg(0)->Arg(1);
+BENCHMARK_CAPTURE(Oscillator, ROC, 1)->ArgName("cold")->Arg(0)->Arg(1);
+BENCHMARK_CAPTURE(Oscillator, MACD, 2)->ArgName("cold")->Arg(0)->Arg(1);
+BENCHMARK_CAPTURE(Oscillator, PistaCiclica, 3)->ArgName("cold")->Arg(0)->Arg(1);
+BENCHMARK_CAPTURE(Oscillator, Stocastico, 4)->ArgName("cold")->Arg(0)->Arg(1);
+BENCHMARK_CAPTURE(Oscillator, OBV, 5)->ArgName("cold")->Arg(0)->Arg(1);
+BENCHMARK_CAPTURE(Oscillator, Volatilita, 6)->ArgName("cold")->Arg(0)->Arg(1);
+BENCHMARK_CAPTURE(Oscillator, ADX, 7)->ArgName("cold")->Arg(0)->Arg(1);
+
+// The cost per bar does not grow with the period: RSI, stochastic, volatility and the bands at 200.
+void LongPeriod(benchmark::State& state, int listIndex) {
+    const OscillatorDef& def = *findOscillator(listIndex);
+    AnalysisParams p = usual();
+    p.*def.basePeriod = 200;
+    Series& s = series(false, 5'000);
+    Kept kept;
+    for (auto _ : state) runOscillator(def, s.take(), p, kept);
+    perBar(state, s.bars());
+}
+BENCHMARK_CAPTURE(LongPeriod, RSI, 0);
+BENCHMARK_CAPTURE(LongPeriod, Stocastico, 4);
+BENCHMARK_CAPTURE(LongPeriod, Volatilita, 6);
 
 void MovingAverage(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(movingAverage(series(), static_cast<int>(state.range(0))));
-    perBar(state);
+    Series& s = series(state.range(0) != 0, 5'000);
+    Kept kept;
+    for (auto _ : state) runMovingAverage(s.take(), 50, kept);
+    perBar(state, s.bars());
 }
-BENCHMARK(MovingAverage)->Arg(14)->Arg(200);
-
-void VolumeAverage(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(volumeAverage(series(), 20));
-    perBar(state);
-}
-BENCHMARK(VolumeAverage);
+BENCHMARK(MovingAverage)->ArgName("cold")->Arg(0)->Arg(1);
 
 void Bollinger(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(bollingerBands(series(), static_cast<int>(state.range(0)), 2.0f));
-    perBar(state);
+    Series& s = series(state.range(0) != 0, 5'000);
+    Kept kept;
+    for (auto _ : state) runBollinger(s.take(), 20, kept);
+    perBar(state, s.bars());
 }
-BENCHMARK(Bollinger)->Arg(14)->Arg(200);
+BENCHMARK(Bollinger)->ArgName("cold")->Arg(0)->Arg(1);
 
 void SAR(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(parabolicSAR(series()));
-    perBar(state);
+    Series& s = series(state.range(0) != 0, 5'000);
+    Kept kept;
+    for (auto _ : state) runSAR(s.take(), kept);
+    perBar(state, s.bars());
 }
-BENCHMARK(SAR);
+BENCHMARK(SAR)->ArgName("cold")->Arg(0)->Arg(1);
 
-// The primary system: argument 1 the combined RSI/ROC system, 0 the crossing of two averages.
-void Primary(benchmark::State& state) {
-    AnalysisParams p = usual();
-    p.TipoTSPr = state.range(0) != 0;
-    for (auto _ : state) benchmark::DoNotOptimize(RiempiVSTS(series(), p));
-    perBar(state);
-}
-BENCHMARK(Primary)->Arg(1)->Arg(0);
-
-// The secondary system alone, on an RSI already computed.
-void Secondary(benchmark::State& state) {
-    const AnalysisParams p = usual();
-    const IndicatorResult rsi = computeOscillator(series(), p, kBars);
-    std::vector<std::int32_t> codes(kBars);
-    for (auto _ : state) {
-        std::fill(codes.begin(), codes.end(), 0);
-        TSSecondario(*findOscillator(0), rsi, p, codes);
-        benchmark::DoNotOptimize(codes.data());
-    }
-    perBar(state);
-}
-BENCHMARK(Secondary);
-
-// The equity line of the primary system: argument 1 cumulative, 0 points.
-void Equity(benchmark::State& state) {
-    AnalysisParams p = usual();
-    p.equityCumulativa = state.range(0) != 0;
-    const std::vector<std::int32_t> codes = RiempiVSTS(series(), p);
-    for (auto _ : state) benchmark::DoNotOptimize(equityLine(series(), codes, p, kBars));
-    perBar(state);
-}
-BENCHMARK(Equity)->Arg(1)->Arg(0);
-
-// One whole redraw as the chart computes it with the oscillator of the given list index selected:
-// primary system, CalcIndicatore with the secondary system, Bollinger bands, SAR, MM1..MM3, volume
-// average and equity line, over all 5,000 bars displayed, into the series the chart window keeps.
+// One whole chart redraw (primary system, CalcIndicatore with the secondary system, Bollinger
+// bands, SAR, MM1..MM3, volume average, equity line) over every bar, into the buffers the chart
+// window keeps. Arguments: bars, cold.
 void Redraw(benchmark::State& state) {
-    AnalysisParams p = usual();
-    p.chart.indicatore = static_cast<int>(state.range(0));
-    ChartSeries kept;
-    for (auto _ : state) {
-        computeChartSeries(series(), p, kBars, kept);
-        benchmark::DoNotOptimize(kept.equity.data());
-    }
-    perBar(state);
+    const AnalysisParams p = usual();
+    Series& s = series(state.range(1) != 0, static_cast<std::size_t>(state.range(0)));
+    Kept kept;
+    for (auto _ : state) runRedraw(s.take(), p, kept);
+    perBar(state, s.bars());
 }
-BENCHMARK(Redraw)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Redraw)->ArgNames({"bars", "cold"})->ArgsProduct({{5'000, 50'000}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
-// The same redraw into a fresh ChartSeries that is dropped afterwards. Each iteration then returns
-// some 300 KB at the top of the heap, which the allocator hands back to the system and asks for
-// again on the next one: the cost that keeping the series between redraws avoids.
+// The same redraw into buffers that are made for it and dropped afterwards.
 void RedrawFresh(benchmark::State& state) {
-    AnalysisParams p = usual();
-    for (auto _ : state) benchmark::DoNotOptimize(computeChartSeries(series(), p, kBars));
-    perBar(state);
+    const AnalysisParams p = usual();
+    Series& s = series(false, 5'000);
+    Kept kept;
+    for (auto _ : state) runRedrawFresh(s.take(), p, kept);
+    perBar(state, s.bars());
 }
 BENCHMARK(RedrawFresh)->Unit(benchmark::kMicrosecond);
+
+// One evaluation of the optimiser: argument 1 the combined RSI/ROC system, 0 the crossing averages.
+void PrimaryEquity(benchmark::State& state) {
+    AnalysisParams p = usual();
+    p.TipoTSPr = state.range(0) != 0;
+    p.equityCumulativa = true;
+    Series& s = series(state.range(1) != 0, 5'000);
+    Kept kept;
+    for (auto _ : state) runPrimaryEquity(s.take(), p, kept);
+    perBar(state, s.bars());
+}
+BENCHMARK(PrimaryEquity)->ArgNames({"rsiroc", "cold"})->ArgsProduct({{1, 0}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

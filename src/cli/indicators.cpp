@@ -196,7 +196,7 @@ void appendDate(std::string& out, std::int32_t serial) {
     out += app::fromDaySerial(serial).toString(QStringLiteral("dd/MM/yyyy")).toStdString();
 }
 
-std::string render(std::span<const Bar> bars, const AnalysisParams& params) {
+std::string render(const analysis::BarSeries& bars, const AnalysisParams& params) {
     const std::size_t k = bars.size();
     const std::size_t displayed = k;
 
@@ -211,33 +211,34 @@ std::string render(std::span<const Bar> bars, const AnalysisParams& params) {
 
     // Each oscillator as the chart computes it when selected, with its secondary system alone.
     struct Selected {
-        analysis::IndicatorResult result;
+        std::vector<float> indicator, average;
         std::vector<std::int32_t> codes;
         std::int32_t addend;
     };
     std::vector<Selected> selected;
+    analysis::Workspace ws;
     for (const analysis::OscillatorDef& def : analysis::oscillators()) {
         AnalysisParams p = params;
         p.chart.indicatore = def.listIndex;
         p.chart.tsPrimario = false;
         p.chart.tsSecondario = true;
-        std::vector<std::int32_t> codes(k, 0);
-        analysis::IndicatorResult r = analysis::CalcIndicatore(bars, p, displayed, codes);
-        selected.push_back({std::move(r), std::move(codes), def.buyAddend});
+        Selected s{std::vector<float>(k), std::vector<float>(k), std::vector<std::int32_t>(k, 0), def.buyAddend};
+        analysis::CalcIndicatore(bars, p, displayed, s.codes, {s.indicator, s.average}, ws);
+        selected.push_back(std::move(s));
     }
 
     std::string out = kHeader;
     out.reserve(out.size() + k * 400);
     for (std::size_t t = 0; t < k; ++t) {
-        appendDate(out, bars[t].data);
+        appendDate(out, bars.data[t]);
         const auto number = [&out](float v) {
             out += ',';
             appendNumber(out, v);
         };
-        number(bars[t].chiusura);
+        number(bars.chiusura[t]);
         for (const Selected& s : selected) {
-            number(s.result.indicator[t]);
-            number(s.result.average[t]);
+            number(s.indicator[t]);
+            number(s.average[t]);
         }
         for (const auto* series : {&chart.mm1, &chart.mm2, &chart.mm3, &chart.mediaVolume, &chart.bollingerSuperiore,
                                    &chart.bollingerInferiore, &chart.sar})
@@ -305,7 +306,7 @@ int runIndicators(const QStringList& args) {
 
     Result<std::vector<Bar>> bars = readBars(barsPath);
     if (!bars) return fail(bars.error().message);
-    const std::string text = render(*bars, params);
+    const std::string text = render(analysis::BarSeries(*bars), params);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : fail("non riesco a scrivere i risultati");
 }

@@ -39,36 +39,34 @@ ScaleBounds scaleBounds(ScaleKind kind, std::span<const float> indicator, std::s
     return b;
 }
 
-IndicatorResult computeOscillator(std::span<const Bar> bars, const AnalysisParams& p, std::size_t displayed) {
-    IndicatorResult r;
+IndicatorInfo computeOscillator(const BarColumns& bars, const AnalysisParams& p, std::size_t displayed,
+                                OscillatorOut out, Workspace& ws) {
+    assert(out.indicator.size() == bars.size() && out.average.size() == bars.size());
+    IndicatorInfo r;
     const OscillatorDef* def = findOscillator(p.chart.indicatore);
     if (!def) {
-        r.indicator.assign(bars.size(), 0.0f);
-        r.average.assign(bars.size(), 0.0f);
+        clear(out);
         return r;
     }
-    OscillatorSeries s = def->compute(bars, p);
-    r.indicator = std::move(s.indicator);
-    r.average = std::move(s.average);
+    def->compute(bars, p, out, ws);
     r.kind = def->kind;
     const std::size_t from = firstDrawnBar(bars.size(), displayed);
-    r.bounds = scaleBounds(def->scale, r.indicator, r.average, from);
-    r.legend = legendSuffix(*def, p);
+    r.bounds = scaleBounds(def->scale, out.indicator, out.average, from);
     if (!bars.empty()) {
-        r.startIndicator = r.indicator[from];
-        r.startAverage = r.average[from];
+        r.startIndicator = out.indicator[from];
+        r.startAverage = out.average[from];
     }
     return r;
 }
 
-IndicatorResult CalcIndicatore(std::span<const Bar> bars, const AnalysisParams& p, std::size_t displayed,
-                               std::span<std::int32_t> codes) {
+IndicatorInfo CalcIndicatore(const BarColumns& bars, const AnalysisParams& p, std::size_t displayed,
+                             std::span<std::int32_t> codes, OscillatorOut out, Workspace& ws) {
     assert(codes.size() == bars.size());
     const OscillatorDef* def = findOscillator(p.chart.indicatore);
-    if (!def) return computeOscillator(bars, p, displayed);
+    if (!def) return computeOscillator(bars, p, displayed, out, ws);
     if (!codes.empty()) codes[0] = kWarmUpCode;
-    IndicatorResult r = computeOscillator(bars, p, displayed);
-    if (p.chart.tsSecondario && p.AttivazioneTSSec) TSSecondario(*def, r, p, codes);
+    const IndicatorInfo r = computeOscillator(bars, p, displayed, out, ws);
+    if (p.chart.tsSecondario && p.AttivazioneTSSec) TSSecondario(*def, out.indicator, out.average, r.bounds, p, codes);
     return r;
 }
 

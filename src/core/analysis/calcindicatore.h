@@ -1,16 +1,18 @@
 #pragma once
 // CalcIndicatore: the oscillator selected in the chart's "Indicatore:" list with its average, the
-// bounds of the oscillator pane, the kind code and the legend suffix, then the secondary trading
-// system on it. Called by the chart redraw (see chartseries.h) and by anyone who needs one
-// oscillator as the chart shows it.
+// bounds of the oscillator pane and the kind code, then the secondary trading system on it. Called
+// by the chart redraw (see chartseries.h) and by anyone who needs one oscillator as the chart shows
+// it. The two series go into arrays the caller owns; temporaries come from the workspace.
 //
 // `displayed` is D, the number of bars the chart shows at the end of the series (at most K); the
 // bars before them are warm-up history. The scale bounds are taken over bar K - D (the start of the
 // first drawn segment) and the displayed bars.
 
 #include "analysis/bar.h"
+#include "analysis/indicators.h"
 #include "analysis/params.h"
 #include "analysis/registry.h"
+#include "analysis/workspace.h"
 
 #include <cstdint>
 #include <span>
@@ -30,24 +32,32 @@ struct ScaleBounds {
 ScaleBounds scaleBounds(ScaleKind kind, std::span<const float> indicator, std::span<const float> average,
                         std::size_t from);
 
-struct IndicatorResult {
-    std::vector<float> indicator;  // one per bar; all 0 when nothing was computed
-    std::vector<float> average;
+// What the computation tells besides the two series.
+struct IndicatorInfo {
     int kind = 0;                  // kind code 1..8; 0 when the list index names no oscillator
     ScaleBounds bounds;
-    std::string legend;            // the legend suffix
     float startIndicator = 0;      // the values at bar K - D (bar 1 when K - D < 1)
     float startAverage = 0;
 };
 
-// The oscillator of p.chart.indicatore alone. An index outside 0..7 computes nothing.
-IndicatorResult computeOscillator(std::span<const Bar> bars, const AnalysisParams& p, std::size_t displayed);
+// The oscillator of p.chart.indicatore alone into `out` (both series K long). An index outside 0..7
+// computes nothing (both series 0).
+IndicatorInfo computeOscillator(const BarColumns& bars, const AnalysisParams& p, std::size_t displayed,
+                                OscillatorOut out, Workspace& ws);
 
 // As the chart calls it: sets the code of bar 1 to -1, computes the oscillator, and, when
 // "TS Secondario" is checked and AttivazioneTSSec is on, adds the secondary system's signals to
 // `codes` (one per bar, as the primary system left them). An index outside 0..7 computes nothing
 // and leaves the codes as they are.
-IndicatorResult CalcIndicatore(std::span<const Bar> bars, const AnalysisParams& p, std::size_t displayed,
-                               std::span<std::int32_t> codes);
+IndicatorInfo CalcIndicatore(const BarColumns& bars, const AnalysisParams& p, std::size_t displayed,
+                             std::span<std::int32_t> codes, OscillatorOut out, Workspace& ws);
+
+// The oscillator as a chart keeps it between redraws: its series, what CalcIndicatore told, and the
+// legend suffix.
+struct IndicatorResult : IndicatorInfo {
+    std::vector<float> indicator;  // one per bar; all 0 when nothing was computed
+    std::vector<float> average;
+    std::string legend;
+};
 
 }  // namespace kalviren::analysis

@@ -1,68 +1,63 @@
 #include "analysis/chartseries.h"
 
+#include "analysis/average.h"
 #include "analysis/overlays.h"
 #include "analysis/tradingsystems.h"
 
+#include <algorithm>
+
 namespace kalviren::analysis {
 
-namespace {
-
-template <typename T>
-void keep(std::vector<T>& into, const std::vector<T>& from) {
-    into.assign(from.begin(), from.end());
-}
-
-template <typename T>
-void fill(std::vector<T>& into, std::size_t k, T value) {
-    into.assign(k, value);
-}
-
-}  // namespace
-
-void computeChartSeries(std::span<const Bar> bars, const AnalysisParams& p, std::size_t displayed, ChartSeries& s) {
+void computeChartSeries(const BarColumns& bars, const AnalysisParams& p, std::size_t displayed, ChartSeries& s,
+                        Workspace& ws) {
     const std::size_t k = bars.size();
-    keep(s.codes, RiempiVSTS(bars, p));
-    {
-        IndicatorResult r = CalcIndicatore(bars, p, displayed, s.codes);
-        keep(s.oscillator.indicator, r.indicator);
-        keep(s.oscillator.average, r.average);
-        s.oscillator.kind = r.kind;
-        s.oscillator.bounds = r.bounds;
-        s.oscillator.legend = std::move(r.legend);
-        s.oscillator.startIndicator = r.startIndicator;
-        s.oscillator.startAverage = r.startAverage;
-    }
+    for (std::vector<float>* v : {&s.oscillator.indicator, &s.oscillator.average, &s.bollingerSuperiore,
+                                  &s.bollingerInferiore, &s.sar, &s.mm1, &s.mm2, &s.mm3, &s.mediaVolume, &s.equity})
+        v->resize(k);
+    s.codes.resize(k);
+
+    RiempiVSTS(bars, p, s.codes, ws);
+    static_cast<IndicatorInfo&>(s.oscillator) =
+        CalcIndicatore(bars, p, displayed, s.codes, {s.oscillator.indicator, s.oscillator.average}, ws);
+    if (const OscillatorDef* def = findOscillator(p.chart.indicatore))
+        s.oscillator.legend = legendSuffix(*def, p);
+    else
+        s.oscillator.legend.clear();
     if (p.chart.bollingerBands) {
-        const BollingerBands b = bollingerBands(bars, p.GGBaseBollinger, p.NSTDDEVBollinger);
-        keep(s.bollingerSuperiore, b.superiore);
-        keep(s.bollingerInferiore, b.inferiore);
+        bollingerBands(bars.chiusura, p.GGBaseBollinger, p.NSTDDEVBollinger, s.bollingerSuperiore,
+                       s.bollingerInferiore, ws);
     } else {
-        fill(s.bollingerSuperiore, k, 0.0f);
-        fill(s.bollingerInferiore, k, 0.0f);
+        std::fill(s.bollingerSuperiore.begin(), s.bollingerSuperiore.end(), 0.0f);
+        std::fill(s.bollingerInferiore.begin(), s.bollingerInferiore.end(), 0.0f);
     }
     if (p.chart.parabolicSAR)
-        keep(s.sar, parabolicSAR(bars));
+        parabolicSAR(bars, s.sar);
     else
-        fill(s.sar, k, 0.0f);
+        std::fill(s.sar.begin(), s.sar.end(), 0.0f);
+    // MM1..MM3 and the volume average in one interleaved pass.
     const std::pair<bool, std::int16_t> averages[] = {
         {p.AttivazioneMM1, p.GGMediaM1}, {p.AttivazioneMM2, p.GGMediaM2}, {p.AttivazioneMM3, p.GGMediaM3}};
     std::vector<float>* into[] = {&s.mm1, &s.mm2, &s.mm3};
+    AverageJob jobs[4];
+    std::size_t count = 0;
     for (std::size_t m = 0; m < 3; ++m) {
         if (averages[m].first)
-            keep(*into[m], movingAverage(bars, averages[m].second));
+            jobs[count++] = {bars.chiusura, averages[m].second, *into[m]};
         else
-            fill(*into[m], k, 0.0f);
+            std::fill(into[m]->begin(), into[m]->end(), 0.0f);
     }
-    keep(s.mediaVolume, volumeAverage(bars, p.GGMediaVolume));
+    jobs[count++] = {bars.volume, p.GGMediaVolume, s.mediaVolume};
+    seededAverages64(std::span<const AverageJob>(jobs, count));
     if (p.chart.equityLine)
-        keep(s.equity, equityLine(bars, s.codes, p, displayed));
+        equityLine(bars.chiusura, s.codes, p, displayed, s.equity);
     else
-        fill(s.equity, k, kNoPoint);
+        std::fill(s.equity.begin(), s.equity.end(), kNoPoint);
 }
 
-ChartSeries computeChartSeries(std::span<const Bar> bars, const AnalysisParams& p, std::size_t displayed) {
+ChartSeries computeChartSeries(const BarColumns& bars, const AnalysisParams& p, std::size_t displayed) {
     ChartSeries s;
-    computeChartSeries(bars, p, displayed, s);
+    Workspace ws;
+    computeChartSeries(bars, p, displayed, s, ws);
     return s;
 }
 

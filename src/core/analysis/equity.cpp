@@ -4,6 +4,7 @@
 #include "analysis/tradingsystems.h"
 
 #include <algorithm>
+#include <cassert>
 #include <optional>
 
 namespace kalviren::analysis {
@@ -117,18 +118,20 @@ private:
     double m_level = 0.0;
 };
 
-template <typename Accounting>
-void walk(Accounting accounting, std::span<const Bar> bars, std::span<const std::int32_t> codes,
-          std::int32_t addend, std::size_t first, std::vector<float>& points) {
-    const std::size_t k = bars.size();
+// The system's digit is read with a constant addend (a power of ten), so that the two divisions of
+// every bar become multiplications.
+template <std::int32_t Addend, typename Accounting>
+void walk(Accounting accounting, std::span<const float> close, std::span<const std::int32_t> codes, std::size_t first,
+          std::span<float> points) {
+    const std::size_t k = close.size();
     for (std::size_t t = first; t < k; ++t) {
-        const int d = signalDigit(codes[t], addend);
+        const int d = signalDigit(codes[t], Addend);
         if (d < 0) {  // a warm-up bar: no point, and the line starts afresh
             accounting.reset();
             continue;
         }
-        const double c = bars[t].chiusura;
-        const double before = t > 0 ? static_cast<double>(bars[t - 1].chiusura) : c;
+        const double c = close[t];
+        const double before = t > 0 ? static_cast<double>(close[t - 1]) : c;
         if (const std::optional<double> point = accounting.step(d, c, before, t + 1 == k))
             points[t] = static_cast<float>(*point);
     }
@@ -136,23 +139,37 @@ void walk(Accounting accounting, std::span<const Bar> bars, std::span<const std:
 
 }  // namespace
 
-std::vector<float> equityLine(std::span<const Bar> bars, std::span<const std::int32_t> codes, const AnalysisParams& p,
-                              std::size_t displayed) {
-    const std::size_t k = std::min(bars.size(), codes.size());
-    std::vector<float> points(bars.size(), kNoPoint);
+void equityLine(std::span<const float> close, std::span<const std::int32_t> codes, const AnalysisParams& p,
+                std::size_t displayed, std::span<float> points) {
+    assert(points.size() == close.size());
+    const std::size_t k = std::min(close.size(), codes.size());
+    std::fill(points.begin(), points.end(), kNoPoint);
     std::int32_t addend = kPrimaryAddend;
     if (!p.chart.tsPrimario) {
         const OscillatorDef* def = findOscillator(p.chart.indicatore);
-        if (!def) return points;
+        if (!def) return;
         addend = def->buyAddend;
     }
-    const std::span<const Bar> used = bars.first(k);
+    const std::span<const float> used = close.first(k);
     const std::size_t first = k - std::min(displayed, k);
-    if (p.equityCumulativa)
-        walk(CumulativeEquity(p), used, codes, addend, first, points);
-    else
-        walk(PointsEquity(p), used, codes, addend, first, points);
-    return points;
+    const auto run = [&]<std::int32_t Addend>() {
+        if (p.equityCumulativa)
+            walk<Addend>(CumulativeEquity(p), used, codes, first, points);
+        else
+            walk<Addend>(PointsEquity(p), used, codes, first, points);
+    };
+    switch (addend) {
+    case 1: return run.operator()<1>();
+    case 10: return run.operator()<10>();
+    case 100: return run.operator()<100>();
+    case 1'000: return run.operator()<1'000>();
+    case 10'000: return run.operator()<10'000>();
+    case 100'000: return run.operator()<100'000>();
+    case 1'000'000: return run.operator()<1'000'000>();
+    case 10'000'000: return run.operator()<10'000'000>();
+    case 100'000'000: return run.operator()<100'000'000>();
+    default: assert(false && "a system's addend is a power of ten up to 10^8");
+    }
 }
 
 }  // namespace kalviren::analysis

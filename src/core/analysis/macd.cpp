@@ -18,19 +18,18 @@ static_assert(kFastA == 2.0f / 13.0f && kFastB == 11.0f / 13.0f && kFastB == 1.0
 
 }  // namespace
 
-std::vector<float> macd(std::span<const Bar> bars) {
-    const std::vector<float> c = closes(bars);
-    const std::vector<float> slow = seededAverage32(c, 26, kSlowA, kSlowB);
-    std::vector<float> out = seededAverage32(c, 12, kFastA, kFastB);
+void macd(std::span<const float> close, std::span<float> out, Workspace& ws) {
+    Workspace::Frame frame(ws);
+    const std::span<float> slow = ws.take<float>(close.size());
+    seededAverage32(close, 26, kSlowA, kSlowB, slow);
+    seededAverage32(close, 12, kFastA, kFastB, out);
     for (std::size_t t = 0; t < out.size(); ++t) out[t] -= slow[t];
-    return out;
 }
 
-OscillatorSeries calcMACD(std::span<const Bar> bars, const AnalysisParams& p) {
-    if (p.GGMediaMMACD <= 0) return {std::vector<float>(bars.size()), std::vector<float>(bars.size())};
-    std::vector<float> x = macd(bars);
-    std::vector<float> y = seededAverage32(x, p.GGMediaMMACD);
-    return {std::move(x), std::move(y)};
+void calcMACD(const BarColumns& bars, const AnalysisParams& p, OscillatorOut out, Workspace& ws) {
+    if (p.GGMediaMMACD <= 0) return clear(out);
+    macd(bars.chiusura, out.indicator, ws);
+    seededAverage32(out.indicator, p.GGMediaMMACD, out.average);
 }
 
 }  // namespace kalviren::analysis

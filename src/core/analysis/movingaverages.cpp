@@ -5,14 +5,12 @@
 
 namespace kalviren::analysis {
 
-std::vector<float> movingAverage(std::span<const Bar> bars, int period) {
-    return seededAverage64(closes(bars), period);
+void movingAverage(std::span<const float> close, int period, std::span<float> out) {
+    seededAverage64(close, period, out);
 }
 
-std::vector<float> volumeAverage(std::span<const Bar> bars, int period) {
-    std::vector<float> v(bars.size());
-    for (std::size_t t = 0; t < bars.size(); ++t) v[t] = bars[t].volume;
-    return seededAverage64(v, period);
+void volumeAverage(std::span<const float> volume, int period, std::span<float> out) {
+    seededAverage64(volume, period, out);
 }
 
 }  // namespace kalviren::analysis

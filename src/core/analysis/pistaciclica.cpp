@@ -3,25 +3,33 @@
 #include "analysis/average.h"
 #include "analysis/indicators.h"
 
+#include <algorithm>
+#include <cassert>
+
 namespace kalviren::analysis {
 
-std::vector<float> pistaCiclica(std::span<const Bar> bars, int period) {
-    const std::size_t k = bars.size();
-    std::vector<float> out(k, 0.0f);
-    if (period <= 0) return out;
-    const std::vector<float> track = seededAverage64(closes(bars), period);
-    for (auto t = static_cast<std::size_t>(period); t < k; ++t) {
-        const double c = bars[t].chiusura;
-        if (c != 0.0) out[t] = static_cast<float>(100.0 * (c - static_cast<double>(track[t])) / c);
+void pistaCiclica(std::span<const float> close, int period, std::span<float> out) {
+    const std::size_t k = close.size();
+    assert(out.size() == k);
+    if (period <= 0) {
+        std::fill(out.begin(), out.end(), 0.0f);
+        return;
     }
-    return out;
+    // The track is computed into out itself; each bar then turns its own track value into the
+    // distance, so no second array is needed.
+    seededAverage64(close, period, out);
+    const std::size_t from = std::min(static_cast<std::size_t>(period), k);
+    std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(from), 0.0f);
+    for (std::size_t t = from; t < k; ++t) {
+        const double c = close[t];
+        out[t] = c != 0.0 ? static_cast<float>(100.0 * (c - static_cast<double>(out[t])) / c) : 0.0f;
+    }
 }
 
-OscillatorSeries calcPistaCiclica(std::span<const Bar> bars, const AnalysisParams& p) {
-    if (p.GGPistaC <= 0 || p.GGMediaPistaC <= 0) return {std::vector<float>(bars.size()), std::vector<float>(bars.size())};
-    std::vector<float> x = pistaCiclica(bars, p.GGPistaC);
-    std::vector<float> y = seededAverage32(x, p.GGMediaPistaC);
-    return {std::move(x), std::move(y)};
+void calcPistaCiclica(const BarColumns& bars, const AnalysisParams& p, OscillatorOut out, Workspace&) {
+    if (p.GGPistaC <= 0 || p.GGMediaPistaC <= 0) return clear(out);
+    pistaCiclica(bars.chiusura, p.GGPistaC, out.indicator);
+    seededAverage32(out.indicator, p.GGMediaPistaC, out.average);
 }
 
 }  // namespace kalviren::analysis

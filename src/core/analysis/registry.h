@@ -32,7 +32,7 @@ struct OscillatorDef {
     std::int16_t AnalysisParams::*averagePeriod;  // period of the oscillator's average
     float AnalysisParams::*soglia;                // the secondary system's threshold, in percent
     std::int32_t buyAddend;                       // what the secondary system adds on a buy (twice on a sell)
-    OscillatorSeries (*compute)(std::span<const Bar> bars, const AnalysisParams& p);
+    void (*compute)(const BarColumns& bars, const AnalysisParams& p, OscillatorOut out, Workspace& ws);
 };
 
 std::span<const OscillatorDef> oscillators();  // in list order

@@ -3,25 +3,27 @@
 #include "analysis/average.h"
 #include "analysis/indicators.h"
 
+#include <algorithm>
+#include <cassert>
+
 namespace kalviren::analysis {
 
-std::vector<float> roc(std::span<const Bar> bars, int period) {
-    const std::size_t k = bars.size();
-    std::vector<float> out(k, 0.0f);
-    if (period <= 0) return out;
+void roc(std::span<const float> close, int period, std::span<float> out) {
+    const std::size_t k = close.size();
+    assert(out.size() == k);
+    std::fill(out.begin(), out.end(), 0.0f);
+    if (period <= 0) return;
     const auto n = static_cast<std::size_t>(period);
     for (std::size_t t = n; t < k; ++t) {
-        const double before = bars[t - n].chiusura;
-        if (before != 0.0) out[t] = static_cast<float>(100.0 * (static_cast<double>(bars[t].chiusura) - before) / before);
+        const double before = close[t - n];
+        if (before != 0.0) out[t] = static_cast<float>(100.0 * (static_cast<double>(close[t]) - before) / before);
     }
-    return out;
 }
 
-OscillatorSeries calcROC(std::span<const Bar> bars, const AnalysisParams& p) {
-    if (p.GGBaseROC <= 0 || p.GGMediaMROC <= 0) return {std::vector<float>(bars.size()), std::vector<float>(bars.size())};
-    std::vector<float> x = roc(bars, p.GGBaseROC);
-    std::vector<float> y = seededAverage32(x, p.GGMediaMROC);
-    return {std::move(x), std::move(y)};
+void calcROC(const BarColumns& bars, const AnalysisParams& p, OscillatorOut out, Workspace&) {
+    if (p.GGBaseROC <= 0 || p.GGMediaMROC <= 0) return clear(out);
+    roc(bars.chiusura, p.GGBaseROC, out.indicator);
+    seededAverage32(out.indicator, p.GGMediaMROC, out.average);
 }
 
 }  // namespace kalviren::analysis

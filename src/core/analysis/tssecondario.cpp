@@ -8,14 +8,12 @@
 
 namespace kalviren::analysis {
 
-void TSSecondario(const OscillatorDef& def, const IndicatorResult& r, const AnalysisParams& p,
-                  std::span<std::int32_t> codes) {
-    const std::span<const float> x = r.indicator;
-    const std::span<const float> y = r.average;
+void TSSecondario(const OscillatorDef& def, std::span<const float> x, std::span<const float> y, ScaleBounds bounds,
+                  const AnalysisParams& p, std::span<std::int32_t> codes) {
     const std::size_t k = std::min({codes.size(), x.size(), y.size()});
     const auto warmUpBars = static_cast<std::size_t>(std::max(warmUp(def, p), 0));
     const double soglia = p.*def.soglia;
-    const double upper = r.bounds.upper;
+    const double upper = bounds.upper;
 
     // RSI and stochastic: the average in the upper band or the oscillator in the lower band, whatever
     // the direction of the crossing. The others: the average at least S% of the scale's upper bound.
@@ -37,8 +35,9 @@ void TSSecondario(const OscillatorDef& def, const IndicatorResult& r, const Anal
             codes[t] = kWarmUpCode;
             continue;
         }
-        const bool upwards = y[t - 1] > x[t - 1] && x[t] > y[t];
-        const bool downwards = x[t - 1] > y[t - 1] && y[t] > x[t];
+        // & rather than &&: which line lies above follows the prices, so a branch would often miss.
+        const bool upwards = (y[t - 1] > x[t - 1]) & (x[t] > y[t]);
+        const bool downwards = (x[t - 1] > y[t - 1]) & (y[t] > x[t]);
         if (upwards && passes(t)) {  // several buys may follow each other
             add(t, def.buyAddend);
             bought = true;

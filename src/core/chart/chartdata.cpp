@@ -100,7 +100,9 @@ void aggregateBars(std::span<const analysis::Bar> rows, std::size_t displayedRow
                 group = g;
                 if (i >= firstCounted) ++opened;
             } else {
-                merge(into.bars.back(), row);
+                analysis::Bar bar = into.bars.back();
+                merge(bar, row);
+                into.bars.set(into.bars.size() - 1, bar);
             }
         }
         if (i >= firstCounted) updateBounds(into.bars.back(), into);
@@ -304,7 +306,7 @@ Result<void> ChartData::refresh(store::Database& db, const ChartInputs& inputs) 
     }
 
     m_params = analysisParams(security, inputs.switches, inputs.indicatore);
-    analysis::computeChartSeries(m_bars.bars, m_params, m_bars.displayed, m_series);
+    analysis::computeChartSeries(m_bars.bars, m_params, m_bars.displayed, m_series, m_workspace);
 
     // The price bounds, extended by the overlays from the bar before the window on. Averages, bands
     // and SAR are 0 while off or warming up; the equity line marks its missing points.
@@ -337,8 +339,8 @@ Result<void> ChartData::refresh(store::Database& db, const ChartInputs& inputs) 
 
     m_operations.clear();
     if (inputs.switches.operazioni && inputs.portfolioRN != 0) {
-        const QDate first = app::fromDaySerial(m_bars.bars[k - m_bars.displayed].data);
-        const QDate last = app::fromDaySerial(m_bars.bars[k - 1].data);
+        const QDate first = app::fromDaySerial(m_bars.bars.data[k - m_bars.displayed]);
+        const QDate last = app::fromDaySerial(m_bars.bars.data[k - 1]);
         if (auto marks = ReadOperationMarks(db, inputs.portfolioRN, security.rn, first, last); marks.ok())
             m_operations = std::move(*marks);
     }

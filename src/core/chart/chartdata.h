@@ -34,7 +34,7 @@ namespace kalviren::chart {
 QDate historyStart(QDate start, QDate end);
 
 struct ChartBars {
-    std::vector<analysis::Bar> bars;  // K bars, oldest first
+    analysis::BarSeries bars;         // K bars, oldest first
     std::size_t displayed = 0;        // D, at most K
     float lowestPrice = 0;            // the lowest non-zero low of the display window (0 when none)
     float highestPrice = 0;
@@ -140,6 +140,7 @@ private:
     ChartBars m_bars;
     analysis::AnalysisParams m_params;
     analysis::ChartSeries m_series;
+    analysis::Workspace m_workspace;
     float m_lowest = 0, m_highest = 0;  // price bounds with the overlays
     std::vector<LevelLine> m_levels;
     OperationMarks m_operations;

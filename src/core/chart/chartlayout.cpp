@@ -283,15 +283,15 @@ ChartLayout chartLayout(int width, int height, std::size_t barCount, std::size_t
 
 // ---- Date axis ---------------------------------------------------------------------------------
 
-std::vector<DateTick> dateTicks(const ChartLayout& layout, std::span<const analysis::Bar> bars) {
+std::vector<DateTick> dateTicks(const ChartLayout& layout, const analysis::BarColumns& bars) {
     std::vector<DateTick> ticks;
     if (layout.displayed == 0 || layout.displayed > layout.barCount || bars.size() < layout.barCount) return ticks;
     const auto every = static_cast<std::size_t>(std::max(std::lround(layout.rightMargin), 1L));
     for (std::size_t p = layout.displayed; p >= 1; p -= std::min(p, every)) {
         const std::size_t i = layout.barIndex(p);
-        const QDate date = app::fromDaySerial(bars[i].data);
+        const QDate date = app::fromDaySerial(bars.data[i]);
         // The bar `every` bars before may lie in the history loaded before the display window.
-        const bool newYear = i < every || date.year() > app::fromDaySerial(bars[i - every].data).year();
+        const bool newYear = i < every || date.year() > app::fromDaySerial(bars.data[i - every]).year();
         ticks.push_back({p, date.toString(newYear ? QStringLiteral("dd-MM-yy") : QStringLiteral("dd-MM")), newYear});
     }
     return ticks;
@@ -302,12 +302,12 @@ std::vector<DateTick> dateTicks(const ChartLayout& layout, std::span<const analy
 namespace {
 
 // "   " is written after the date; nothing when the pointer is not over a loaded bar.
-QString barDate(const ChartLayout& layout, std::span<const analysis::Bar> bars, double x) {
+QString barDate(const ChartLayout& layout, const analysis::BarColumns& bars, double x) {
     const std::optional<std::size_t> p = layout.barAtX(x);
     if (!p || layout.displayed > layout.barCount) return {};
     const std::size_t i = layout.barIndex(*p);
     if (i >= bars.size()) return {};
-    return app::fromDaySerial(bars[i].data).toString(QStringLiteral("dd/MM/yy")) + QStringLiteral("   ");
+    return app::fromDaySerial(bars.data[i]).toString(QStringLiteral("dd/MM/yy")) + QStringLiteral("   ");
 }
 
 // The volume readout groups thousands ("#,###": 1234567 → 1,234,567); a zero volume shows "0".
@@ -343,7 +343,7 @@ double angleDegrees(std::pair<double, double> from, double x, double y) {
 
 }  // namespace
 
-QString readoutCaption(const QString& title, const ChartLayout& layout, std::span<const analysis::Bar> bars, double x,
+QString readoutCaption(const QString& title, const ChartLayout& layout, const analysis::BarColumns& bars, double x,
                        double y, const ReadoutOptions& options) {
     const Pane pane = layout.paneAt(y);
     if (pane == Pane::None) return title;
@@ -362,7 +362,7 @@ QString readoutCaption(const QString& title, const ChartLayout& layout, std::spa
     return text;
 }
 
-QString readoutTip(const ChartLayout& layout, std::span<const analysis::Bar> bars, double x, double y) {
+QString readoutTip(const ChartLayout& layout, const analysis::BarColumns& bars, double x, double y) {
     const Pane pane = layout.paneAt(y);
     if (pane == Pane::None) return {};
     const QString date = barDate(layout, bars, x);

@@ -121,7 +121,7 @@ struct DateTick {
     QString text;
     bool newYear = false;
 };
-std::vector<DateTick> dateTicks(const ChartLayout& layout, std::span<const analysis::Bar> bars);
+std::vector<DateTick> dateTicks(const ChartLayout& layout, const analysis::BarColumns& bars);
 // Which of those labels to write when a narrow chart would run some into others: the year changes
 // first, then the others in tick order (from the last bar backwards), each kept only when it stays
 // `gap` pixels clear of every label kept. `centres` and `widths` are the labels' x and text widths.
@@ -137,9 +137,9 @@ struct ReadoutOptions {
     std::optional<double> firstPointPrice;
     std::optional<std::pair<double, double>> angleFrom;
 };
-QString readoutCaption(const QString& title, const ChartLayout& layout, std::span<const analysis::Bar> bars, double x,
+QString readoutCaption(const QString& title, const ChartLayout& layout, const analysis::BarColumns& bars, double x,
                        double y, const ReadoutOptions& options = {});
 // The right-click tip: "   " + date + "   " when over a bar, then the pane's value; empty outside.
-QString readoutTip(const ChartLayout& layout, std::span<const analysis::Bar> bars, double x, double y);
+QString readoutTip(const ChartLayout& layout, const analysis::BarColumns& bars, double x, double y);
 
 }  // namespace kalviren::chart

@@ -203,7 +203,7 @@ chart::ChartLayout paintChart(QPainter& painter, const QRect& area, const chart:
     const chart::DisplaySwitches& sw = in.switches;
     const analysis::ChartSeries& s = data.series();
     const analysis::AnalysisParams& params = data.params();
-    const std::vector<Bar>& bars = data.bars().bars;
+    const analysis::BarSeries& bars = data.bars().bars;
     const std::size_t k = std::min(layout.barCount, bars.size());
     const std::size_t d = std::min(layout.displayed, k);
     const Frame f{static_cast<double>(area.left()), static_cast<double>(area.top()) + g.height,
@@ -268,7 +268,7 @@ chart::ChartLayout paintChart(QPainter& painter, const QRect& area, const chart:
         boxes.reserve(d);
         const double y0 = f.y(yVolume(0));
         for (std::size_t i = firstShown; i < k; ++i) {
-            const float v = bars[i].volume;
+            const float v = bars.volume[i];
             if (!usable(v) || v <= 0) continue;
             const double top = std::round(f.y(yVolume(v)));
             const double x = std::round(xs[i - first] - halfBody);
@@ -290,7 +290,7 @@ chart::ChartLayout paintChart(QPainter& painter, const QRect& area, const chart:
     if (style == chart::BarStyle::Line) {
         painter.setPen(QPen(toColor(c.coloreValore), 1));
         std::vector<float> closes(k);
-        for (std::size_t i = first; i < k; ++i) closes[i] = bars[i].chiusura;
+        for (std::size_t i = first; i < k; ++i) closes[i] = bars.chiusura[i];
         painter.drawPath(seriesPath(xs, first, closes, [](float) { return true; },
                                     [&](float v) { return f.y(yPrice(v)); }));
     } else if (style == chart::BarStyle::Candles) {
@@ -301,7 +301,7 @@ chart::ChartLayout paintChart(QPainter& painter, const QRect& area, const chart:
         candles.downWicks.reserve(2 * d);
         const double width = std::max(1.0, std::round(bodyWidth));
         for (std::size_t i = firstShown; i < k; ++i) {
-            const Bar& b = bars[i];
+            const Bar b = bars[i];
             const bool up = b.apertura <= b.chiusura;
             const double x = xs[i - first];
             const double left = std::round(x - halfBody);
@@ -340,7 +340,7 @@ chart::ChartLayout paintChart(QPainter& painter, const QRect& area, const chart:
         lines.reserve(3 * d);
         const double tick = std::max(2.0, std::round(halfBody));
         for (std::size_t i = firstShown; i < k; ++i) {
-            const Bar& b = bars[i];
+            const Bar b = bars[i];
             const double x = std::round(xs[i - first]);
             lines.emplace_back(x, std::round(f.y(yPrice(b.minimo))), x, std::round(f.y(yPrice(b.massimo))));
             const double open = std::round(f.y(yPrice(b.apertura)));
@@ -442,8 +442,8 @@ chart::ChartLayout paintChart(QPainter& painter, const QRect& area, const chart:
                 const std::int32_t code = s.codes[i];
                 if (code == analysis::kWarmUpCode) continue;
                 const double x = std::round(xs[i - first]);
-                const double low = f.y(yPrice(bars[i].minimo));
-                const double high = f.y(yPrice(bars[i].massimo));
+                const double low = f.y(yPrice(bars.minimo[i]));
+                const double high = f.y(yPrice(bars.massimo[i]));
                 if (secondary) {
                     const int digit = analysis::signalDigit(code, def->buyAddend);
                     if (digit == 1) addArrow(sym.secondaryBuy, x, low, true, 13);
@@ -471,7 +471,7 @@ chart::ChartLayout paintChart(QPainter& painter, const QRect& area, const chart:
         std::vector<QLineF> buys, sells;
         const double half = halfBody + 3;
         for (std::size_t i = firstShown; i < k; ++i) {
-            const auto found = data.operations().find(bars[i].data);
+            const auto found = data.operations().find(bars.data[i]);
             if (found == data.operations().end()) continue;
             const double x = xs[i - first];
             if (found->second.buy) {

@@ -3,6 +3,7 @@
 
 #include "analysis/average.h"
 #include "analysis/windowsum.h"
+#include "core/analysis/analysistest.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,9 @@
 
 namespace kalviren::analysis {
 namespace {
+
+using namespace test;
+using Floats = std::vector<float>;
 
 TEST(SeededAverage, SeedsWarmUpAndStepsInBothPrecisions) {
     struct Case {
@@ -50,19 +54,39 @@ TEST(SeededAverage, FloatStepsAndDoubleStepsGiveDifferentFloats) {
     EXPECT_EQ(seededAverage64(x, 2)[2], 0.5f);
 }
 
+TEST(SeededAverage, InterleavedJobsGiveTheFloatsOfOneJobAtATime) {
+    // Six jobs (more than one group of four), periods from 0 to beyond the series, two inputs, and
+    // a job over a shorter series that starts a group of its own.
+    const BarSeries bars = test::randomWalk(300, 17);
+    const Floats shortClose(bars.chiusura.begin(), bars.chiusura.begin() + 40);
+    const struct {
+        const Floats* x;
+        int period;
+    } specs[] = {{&bars.chiusura, 20}, {&bars.volume, 7},  {&bars.chiusura, 0},  {&bars.chiusura, 200},
+                 {&bars.chiusura, 1},  {&shortClose, 9},   {&bars.chiusura, 300}, {&bars.volume, 299},
+                 {&bars.chiusura, 50}, {&bars.chiusura, -4}};
+    std::vector<Floats> outs;
+    for (const auto& s : specs) outs.emplace_back(s.x->size(), -7.0f);  // stale values must not survive
+    std::vector<AverageJob> jobs;
+    for (std::size_t j = 0; j < std::size(specs); ++j) jobs.push_back({*specs[j].x, specs[j].period, outs[j]});
+    seededAverages64(jobs);
+    for (std::size_t j = 0; j < std::size(specs); ++j)
+        EXPECT_EQ(outs[j], seededAverage64(*specs[j].x, specs[j].period)) << "job " << j << ", period " << specs[j].period;
+}
+
 TEST(WindowSums, SumEachWindowFromItsOwnValues) {
     // Windows of 3 over 1..7: 1+2+3, 2+3+4, ... ; nothing before the first full window.
     const std::vector<double> x = {1, 2, 3, 4, 5, 6, 7};
-    EXPECT_EQ(detail::windowSums(x, 3), (std::vector<double>{0, 0, 6, 9, 12, 15, 18}));
-    EXPECT_EQ(detail::windowSums(x, 1), x);
-    EXPECT_EQ(detail::windowSums(x, 7), (std::vector<double>{0, 0, 0, 0, 0, 0, 28}));
-    EXPECT_EQ(detail::windowSums(x, 8), std::vector<double>(7, 0.0));
-    EXPECT_EQ(detail::windowSums(x, 0), std::vector<double>(7, 0.0));
+    EXPECT_EQ(windowSums(x, 3), (std::vector<double>{0, 0, 6, 9, 12, 15, 18}));
+    EXPECT_EQ(windowSums(x, 1), x);
+    EXPECT_EQ(windowSums(x, 7), (std::vector<double>{0, 0, 0, 0, 0, 0, 28}));
+    EXPECT_EQ(windowSums(x, 8), std::vector<double>(7, 0.0));
+    EXPECT_EQ(windowSums(x, 0), std::vector<double>(7, 0.0));
 
     // A running sum would carry the rounding of 1e10 + 0.1 into the later windows; here a window of
     // zeros after large values is exactly 0, and a window of two values is exactly their sum.
     const std::vector<double> y = {0.1, 1e10, 0.3, 0, 0, 0.7};
-    const std::vector<double> s = detail::windowSums(y, 2);
+    const std::vector<double> s = windowSums(y, 2);
     EXPECT_EQ(s[3], 0.3);
     EXPECT_EQ(s[4], 0.0);
     EXPECT_EQ(s[5], 0.7);

@@ -3,6 +3,7 @@
 // outside the list does.
 
 #include "analysis/calcindicatore.h"
+#include "analysis/chartseries.h"
 #include "analysis/registry.h"
 #include "analysis/tradingsystems.h"
 #include "core/analysis/analysistest.h"
@@ -14,6 +15,8 @@
 
 namespace kalviren::analysis {
 namespace {
+
+using namespace test;
 
 AnalysisParams usualParams() {
     AnalysisParams p;
@@ -130,7 +133,8 @@ TEST(CalcIndicatore, BoundsAndStartValuesComeFromBarKMinusDOn) {
         EXPECT_EQ(r.bounds.upper, c.bounds.upper);
         EXPECT_EQ(r.startIndicator, c.start);
         EXPECT_EQ(r.startAverage, c.start);
-        EXPECT_EQ(r.legend, ",   ROC base 1g + Media Mobile a 1g");
+        // The legend suffix comes with the chart's series.
+        EXPECT_EQ(computeChartSeries(bars, p, c.displayed).oscillator.legend, ",   ROC base 1g + Media Mobile a 1g");
     }
 }
 
@@ -175,7 +179,7 @@ TEST(CalcIndicatore, AnIndexOutsideTheListComputesNothing) {
         std::vector<std::int32_t> codes(bars.size(), 5);
         const IndicatorResult r = CalcIndicatore(bars, p, bars.size(), codes);
         EXPECT_EQ(r.kind, 0);
-        EXPECT_EQ(r.legend, "");
+        EXPECT_EQ(computeChartSeries(bars, p, bars.size()).oscillator.legend, "");
         EXPECT_EQ(r.indicator, std::vector<float>(bars.size(), 0.0f));
         EXPECT_EQ(r.average, std::vector<float>(bars.size(), 0.0f));
         EXPECT_EQ(codes, std::vector<std::int32_t>(bars.size(), 5));

@@ -14,6 +14,8 @@
 namespace kalviren::analysis {
 namespace {
 
+using namespace test;
+
 using test::fromCloses;
 using test::fromHlc;
 
@@ -67,7 +69,7 @@ TEST(Oscillators, MACDUsesTheFloatConstantsAndASlowLineOfTheFirstCloseBeforeBar2
     // 2.7692317962646484 (double steps would give 166/13 - 10 = 2.769230842590332).
     // Signal, period 2 (float a = 0.6666667, b = 0.3333333): the seed at bar 2 is (0+0)/2, 0 up to
     // bar 12; bar 13: a*2 + b*0 = 1.3333334; bar 14: a*2.7692318 + b*1.3333334 = 2.2905989.
-    std::vector<Bar> bars = fromCloses({10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 23, 17});
+    BarSeries bars = fromCloses({10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 23, 17});
     AnalysisParams p;
     p.GGMediaMMACD = 2;
     const OscillatorSeries s = calcMACD(bars, p);
@@ -104,9 +106,9 @@ TEST(Oscillators, OBVCountsTheVolumeInMillionsByTheDirectionOfTheClose) {
     // 0, +2, unchanged (equal close, whatever the volume), 2 - 0.5 = 1.5, 1.5 + 3 = 4.5.
     // Average, period 2: 0, (0+2)/2 = 1, 2/3*2 + 1/3*1 = 1.6667, 2/3*1.5 + 1/3*1.6667 = 1.5556,
     // 2/3*4.5 + 1/3*1.5556 = 3.5185.
-    std::vector<Bar> bars = fromCloses({10, 11, 11, 10.5f, 12});
+    BarSeries bars = fromCloses({10, 11, 11, 10.5f, 12});
     const float volumes[] = {1e6f, 2e6f, 5e6f, 5e5f, 3e6f};
-    for (std::size_t t = 0; t < bars.size(); ++t) bars[t].volume = volumes[t];
+    for (std::size_t t = 0; t < bars.size(); ++t) bars.volume[t] = volumes[t];
     AnalysisParams p;
     p.GGMediaOBV = 2;
     const OscillatorSeries s = calcOBV(bars, p);
@@ -122,9 +124,9 @@ TEST(Oscillators, VolatilitaComparesEachChangeWithTheMeanOfItsOwnBar) {
     // Bar 3: (2 - 1.5)^2 + (-2 - 0)^2 = 4.25: sqrt(4.25*126) = sqrt(535.5) = 23.14087.
     // Bar 4: (-2 - 0)^2 + (4 - 1)^2 = 13: sqrt(1638) = 40.47221.
     // Bar 5: (4 - 1)^2 + (4 - 4)^2 = 9: sqrt(1134) = 33.67492.
-    std::vector<Bar> bars = fromCloses({1, 1, 1, 1, 1});
+    BarSeries bars = fromCloses({1, 1, 1, 1, 1});
     const float changes[] = {1, 2, -2, 4, 4};
-    for (std::size_t t = 0; t < bars.size(); ++t) bars[t].differenza = changes[t];
+    for (std::size_t t = 0; t < bars.size(); ++t) bars.differenza[t] = changes[t];
     expectSeries(volatilita(bars, 2), {1, 5.61249f, 23.14087f, 40.47221f, 33.67492f});
 }
 
@@ -157,7 +159,7 @@ TEST(Oscillators, ADXSmoothsInPlaceSoTheSeedIsTheValueAtNOverN) {
 TEST(Oscillators, RSIOfRisingFallingAndUnchangedWindows) {
     struct Case {
         std::string name;
-        std::vector<Bar> bars;
+        BarSeries bars;
         std::vector<float> expected;
     };
     // N = 3: bars 1..3 are 50 whatever the closes.
@@ -192,7 +194,7 @@ TEST(Oscillators, ROCAndPistaCiclicaAreZeroUpToTheirPeriod) {
 TEST(Oscillators, StocasticoEvenWindowsAndTheSearchBounds) {
     struct Case {
         std::string name;
-        std::vector<Bar> bars;
+        BarSeries bars;
         std::vector<float> raw;
     };
     const std::vector<Case> cases = {
@@ -215,7 +217,7 @@ TEST(Oscillators, StocasticoEvenWindowsAndTheSearchBounds) {
 TEST(Oscillators, MACDWithFewerThan26BarsHasTheFirstCloseAsSlowLine) {
     // Up to bar 11 the fast line is the first close too, so the MACD is 0; from its seed at bar 12
     // on it is the fast line minus 10.
-    std::vector<Bar> bars;
+    BarSeries bars;
     for (int t = 0; t < 25; ++t) bars.push_back({t, 0, 0, 0, static_cast<float>(10 + t), 0, 0});
     const std::vector<float> m = macd(bars);
     for (std::size_t t = 0; t < 11; ++t) EXPECT_EQ(m[t], 0.0f) << "bar " << t + 1;
@@ -244,7 +246,7 @@ TEST(Oscillators, AnyPeriodOfZeroOrBelowComputesNothing) {
     good.GGPistaC = good.GGMediaPistaC = good.GGBaseStocastico = good.GGMediaStocastico = 3;
     good.GGMediaOBV = good.GGBaseVolatilita = good.GGMediaVolatilita = good.GGBaseADX = good.GGMediaADX = 3;
     for (const std::size_t k : {0u, 1u, 2u, 30u}) {
-        const std::vector<Bar> bars = test::randomWalk(k, 11);
+        const BarSeries bars = test::randomWalk(k, 11);
         for (const OscillatorDef& def : oscillators()) {
             for (const std::int16_t bad : {std::int16_t{0}, std::int16_t{-1}, std::int16_t{-32768}}) {
                 for (const bool onBase : {true, false}) {
@@ -253,7 +255,7 @@ TEST(Oscillators, AnyPeriodOfZeroOrBelowComputesNothing) {
                                  ", K = " + std::to_string(k));
                     AnalysisParams p = good;
                     p.*(onBase ? def.basePeriod : def.averagePeriod) = bad;
-                    const OscillatorSeries s = def.compute(bars, p);
+                    const OscillatorSeries s = compute(def, bars, p);
                     EXPECT_EQ(s.indicator, std::vector<float>(k, 0.0f));
                     EXPECT_EQ(s.average, std::vector<float>(k, 0.0f));
                 }
@@ -270,10 +272,10 @@ TEST(Oscillators, PeriodsLongerThanTheSeriesStayInside) {
         p.GGPistaC = p.GGMediaPistaC = p.GGBaseStocastico = p.GGMediaStocastico = n;
         p.GGMediaOBV = p.GGBaseVolatilita = p.GGMediaVolatilita = p.GGBaseADX = p.GGMediaADX = n;
         for (const std::size_t k : {1u, 2u, 3u, 40u}) {
-            const std::vector<Bar> bars = test::randomWalk(k, 5);
+            const BarSeries bars = test::randomWalk(k, 5);
             for (const OscillatorDef& def : oscillators()) {
                 SCOPED_TRACE(std::string(def.text) + " period " + std::to_string(n) + ", K = " + std::to_string(k));
-                const OscillatorSeries s = def.compute(bars, p);
+                const OscillatorSeries s = compute(def, bars, p);
                 ASSERT_EQ(s.indicator.size(), k);
                 ASSERT_EQ(s.average.size(), k);
                 for (std::size_t t = 0; t < k; ++t) EXPECT_TRUE(std::isfinite(s.indicator[t]) && std::isfinite(s.average[t]));

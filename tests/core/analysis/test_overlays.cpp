@@ -15,6 +15,8 @@
 namespace kalviren::analysis {
 namespace {
 
+using namespace test;
+
 using test::fromCloses;
 using test::fromHlc;
 
@@ -80,9 +82,9 @@ TEST(SAR, CheckMinAndCheckMaxOfThree) {
 TEST(MovingAverages, SixtyFourBitStepsOfCloseAndVolume) {
     // Period 2 (a = 2/3) over closes 3, 6, 9 and volumes 300, 600, 0: 3, 4.5, 2/3*9 + 1/3*4.5 = 7.5;
     // 300, 450, 150.
-    std::vector<Bar> bars = fromCloses({3, 6, 9});
-    bars[0].volume = 300;
-    bars[1].volume = 600;
+    BarSeries bars = fromCloses({3, 6, 9});
+    bars.volume[0] = 300;
+    bars.volume[1] = 600;
     EXPECT_EQ(movingAverage(bars, 2), (std::vector<float>{3, 4.5f, 7.5f}));
     EXPECT_EQ(volumeAverage(bars, 2), (std::vector<float>{300, 450, 150}));
     EXPECT_EQ(movingAverage(bars, 0), (std::vector<float>{0, 0, 0}));

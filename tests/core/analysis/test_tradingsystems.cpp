@@ -14,6 +14,8 @@
 namespace kalviren::analysis {
 namespace {
 
+using namespace test;
+
 using test::fromCloses;
 using Codes = std::vector<std::int32_t>;
 
@@ -187,7 +189,7 @@ TEST(TSSecondario, ThePrimaryWarmUpMendForRSI) {
 
 TEST(TSSecondario, MACDNeverSignalsBeforeBar27) {
     // A close that swings every few bars from the start, MACD signal average of 2 bars.
-    std::vector<Bar> bars;
+    BarSeries bars;
     for (int t = 0; t < 80; ++t) bars.push_back({t, 0, 0, 0, t % 6 < 3 ? 10.0f + static_cast<float>(t % 3) : 8.0f, 0, 0});
     AnalysisParams p;
     p.chart.indicatore = 2;

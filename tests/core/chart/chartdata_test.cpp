@@ -42,10 +42,10 @@ Bar bar(std::int32_t data, float apertura, float minimo, float massimo, float ch
     return b;
 }
 
-void expectBars(const std::vector<Bar>& actual, const std::vector<Bar>& expected, const std::string& name) {
+void expectBars(const analysis::BarSeries& actual, const std::vector<Bar>& expected, const std::string& name) {
     ASSERT_EQ(actual.size(), expected.size()) << name;
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        const Bar& a = actual[i];
+        const Bar a = actual[i];
         const Bar& e = expected[i];
         SCOPED_TRACE(name + " bar " + std::to_string(i + 1) + " expected on " + dayText(e.data));
         EXPECT_EQ(dayText(a.data), dayText(e.data));
@@ -298,7 +298,7 @@ TEST_F(ChartStore, LoadReadsTheHistoryAndCountsTheWindowOfOneSecurity) {
     EXPECT_EQ(dates, (std::vector<std::string>{"01/03/2021", "15/06/2023", "29/02/2024", "01/03/2024", "15/04/2024",
                                                "02/05/2024", "31/05/2024"}));
     EXPECT_EQ(displayed, 4u);
-    expectBars({rows[5]}, {bar(day(2, 5, 2024), 1, 2, 4, 3, 5, 6)}, "fields");
+    expectBars(analysis::BarSeries(std::span<const Bar>(&rows[5], 1)), {bar(day(2, 5, 2024), 1, 2, 4, 3, 5, 6)}, "fields");
 }
 
 TEST_F(ChartStore, LoadGivesNoRowsForAnEmptyWindowOrABadRange) {

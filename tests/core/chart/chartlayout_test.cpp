@@ -480,11 +480,10 @@ TEST(ChartLayoutTest, BarAtXWithinHalfASlot) {
 // ---- Date axis ---------------------------------------------------------------------------------
 
 // `count` daily bars on consecutive calendar days from `first`.
-std::vector<analysis::Bar> dailyBars(QDate first, int count) {
-    std::vector<analysis::Bar> bars(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        bars[static_cast<std::size_t>(i)].data = static_cast<std::int32_t>(app::toDaySerial(first.addDays(i)));
-    }
+analysis::BarSeries dailyBars(QDate first, int count) {
+    analysis::BarSeries bars;
+    for (int i = 0; i < count; ++i)
+        bars.push_back({static_cast<std::int32_t>(app::toDaySerial(first.addDays(i)))});
     return bars;
 }
 
@@ -517,7 +516,7 @@ TEST(DateAxis, TicksEveryRoundedMarginFromTheLastBar) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<analysis::Bar> bars = dailyBars(c.first, c.barCount);
+        const analysis::BarSeries bars = dailyBars(c.first, c.barCount);
         const ChartLayout l = chartLayout(c.width, 600, bars.size(), std::size_t(c.displayed), 1, 2, 10, {0, 100});
         const std::vector<DateTick> ticks = dateTicks(l, bars);
         ASSERT_EQ(ticks.size(), c.ticks.size());
@@ -543,7 +542,7 @@ const QString kTitle = "ENI  [FTSE MIB]";
 class Readout : public ::testing::Test {
 protected:
     DefaultLocale m_locale{QLocale::c()};
-    std::vector<analysis::Bar> m_bars = dailyBars(QDate(2023, 11, 20), 60);
+    analysis::BarSeries m_bars = dailyBars(QDate(2023, 11, 20), 60);
     ChartLayout m_layout = layout900(2'500'000);
     double m_lastX = m_layout.slotX(40);
     double m_priceY = 290.5;  // 9.750

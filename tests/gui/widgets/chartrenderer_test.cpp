@@ -122,7 +122,7 @@ protected:
     // The pixel row of a layout y (growing upwards from the bottom edge).
     static int row(double y) { return static_cast<int>(std::lround(kHeight - y)); }
     int column(std::size_t p) const { return static_cast<int>(std::lround(layout.slotX(static_cast<double>(p)))); }
-    const analysis::Bar& displayedBar(std::size_t p) const { return data.bars().bars[layout.barIndex(p)]; }
+    analysis::Bar displayedBar(std::size_t p) const { return data.bars().bars[layout.barIndex(p)]; }
 
     // Whether `colour` occurs in column x between the layout heights `bottom` and `top`, both excluded.
     static bool columnHas(const QImage& image, int x, int bottom, int top, QColor colour) {

@@ -498,8 +498,8 @@ QString cellEditText(FieldType type, const QVariant& value) { return displayText
 Result<QVariant> cellValueFromText(const GridColumn& column, const QString& text) {
     const QString value = text.trimmed();
     const auto wrong = [&](const char* what) {
-        return makeError(QStringLiteral("il valore %1 non è %2 per la colonna %3.")
-                             .arg(quotedValue(value), QString::fromUtf8(what), column.name)
+        return makeError(QStringLiteral("il valore %1 non è %2 per la colonna \"%3\".")
+                             .arg(quotedValue(value), QString::fromUtf8(what), column.headerText())
                              .toStdString(),
                          column.name.toStdString());
     };

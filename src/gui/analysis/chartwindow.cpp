@@ -878,7 +878,8 @@ void ChartWindow::applyModel(int entry) {
     if (entry < 0 || entry >= m_models->count()) return;
     const QString name = m_models->itemText(entry).trimmed();
     if (name.isEmpty()) return;
-    const Result<chart::ChartModel> model = chart::ReadChartModel(chart::chartModelPath(m_state.programDir, name));
+    const Result<QString> path = chart::chartModelPath(m_state.programDir, name);
+    const Result<chart::ChartModel> model = path ? chart::ReadChartModel(*path) : Result<chart::ChartModel>(path.error());
     if (!model) {
         m_prompter.message(this, Prompter::Icon::Critical, m_state.appTitle, QString::fromUtf8(kMissingModelMessage));
         return;
@@ -915,10 +916,11 @@ void ChartWindow::saveModel() {
     model.viewMode = m_funds ? 0 : 1;
     model.background = m_background.value_or(look().colours.coloreSfondo);
     model.switches = switches();
-    // A failed write leaves any earlier file as it was and says why; the list is read again all the same.
-    if (auto written = chart::WriteChartModel(path, model); !written)
+    // A path outside the models folder, or a failed write, is said and writes nothing (an earlier
+    // file stays as it was); the list is read again all the same.
+    if (auto saved = chart::SaveChartModel(m_state.programDir, path, model); !saved)
         m_prompter.message(this, Prompter::Icon::Critical, m_state.appTitle,
-                           QString::fromStdString(written.error().message));
+                           QString::fromStdString(saved.error().message));
     fillModelList();
 }
 

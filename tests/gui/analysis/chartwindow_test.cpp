@@ -105,7 +105,7 @@ protected:
     store::SecurityRecord record(std::int32_t rn) { return store::ReadSecurityRecord(*state.dataDb, rn).value(); }
 
     void writeModel(const QString& name, const chart::ChartModel& model) {
-        ASSERT_TRUE(chart::WriteChartModel(chart::chartModelPath(state.programDir, name), model).ok());
+        ASSERT_TRUE(chart::WriteChartModel(chart::chartModelPath(state.programDir, name).value(), model).ok());
     }
 
     gui::ChartWindow* open(std::int32_t rn) {
@@ -575,7 +575,7 @@ TEST_F(ChartWindowTest, AModelSetsPeriodTypeViewBackgroundAndSwitches) {
     EXPECT_TRUE(prompter.shown.empty());
 
     // A model whose file has gone is refused and changes nothing.
-    QFile::remove(chart::chartModelPath(state.programDir, "Sparito"));
+    QFile::remove(chart::chartModelPath(state.programDir, "Sparito").value());
     w->switchBox("Griglia del Grafico")->setChecked(true);
     const chart::DisplaySwitches kept = w->switches();
     w->modelList()->setCurrentText("Sparito");
@@ -647,7 +647,7 @@ TEST_F(ChartWindowTest, SavingAModelWritesTheFileAndLeavesTheBlankEntry) {
     w->chartTypeList()->setCurrentText("Barre 1 Mese");
     w->switchBox("Bollinger Bands")->setChecked(true);
     w->switchBox("Fan di Fibonacci")->setChecked(false);
-    const QString path = chart::chartModelPath(state.programDir, "Mensile");
+    const QString path = chart::chartModelPath(state.programDir, "Mensile").value();
     QString askedTitle, askedFolder, askedFilter;
     w->setSaveDialog([&](QWidget*, const QString& title, const QString& folder, const QString& filter) {
         askedTitle = title;
@@ -681,15 +681,25 @@ TEST_F(ChartWindowTest, SavingAModelWritesTheFileAndLeavesTheBlankEntry) {
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_TRUE(prompter.shown.empty());
 
-    // A file that cannot be written is said, not passed over.
-    w->setSaveDialog([&](QWidget*, const QString&, const QString&, const QString&) {
-        return tmp.path() + "manca/Mensile.mgr";
-    });
+    // A file that cannot be written is said, not passed over (a folder stands where it would go).
+    ASSERT_TRUE(QDir().mkpath(path));
+    w->setSaveDialog([&](QWidget*, const QString&, const QString&, const QString&) { return path; });
     w->saveModelButton()->click();
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].icon, gui::Prompter::Icon::Critical);
-    EXPECT_TRUE(prompter.shown[0].text.contains("manca/Mensile.mgr")) << prompter.shown[0].text.toStdString();
+    EXPECT_TRUE(prompter.shown[0].text.contains("Mensile.mgr")) << prompter.shown[0].text.toStdString();
     EXPECT_EQ(w->modelList()->currentIndex(), 0);
+
+    // A name typed as "../Fuori" in the dialog would land outside the models folder: refused.
+    prompter.shown.clear();
+    w->setSaveDialog([&](QWidget*, const QString&, const QString&, const QString&) {
+        return state.programDir + "Modelli/../Fuori.mgr";
+    });
+    w->saveModelButton()->click();
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_TRUE(prompter.shown[0].text.startsWith("Un Modello del Grafico si salva nella cartella"))
+        << prompter.shown[0].text.toStdString();
+    EXPECT_FALSE(QFile::exists(state.programDir + "Fuori.mgr"));
 }
 
 TEST_F(ChartWindowTest, AssigningTheDefaultModelWritesAux1) {

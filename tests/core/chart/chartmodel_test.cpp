@@ -3,6 +3,8 @@
 
 #include "chart/chartmodel.h"
 
+#include "app/programdir.h"
+
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -381,6 +383,41 @@ TEST(ChartModelFolder, SavingWritesOnlyIntoTheModelsFolder) {
     EXPECT_FALSE(QFile::exists(dir.file("Fuori")));
     EXPECT_FALSE(QFile::exists(dir.file("Altro/Fuori.mgr")));
     EXPECT_EQ(listChartModels(dir.path()), (QStringList{"Annuale", "Senza"}));
+}
+
+// The importers give new securities "Analisi Candlestick 6 Mesi" (funds "Analisi Lineare 1 Anno")
+// as their default model: a new program folder has both, a model the user changed is kept, and
+// one that was deleted comes back at the next start.
+TEST(ChartModelSeed, ANewProgramFolderHasTheImportersDefaultModels) {
+    TempFolder dir;
+    ASSERT_TRUE(app::seedProgramDir(dir.path()).ok());
+    EXPECT_EQ(listChartModels(dir.path()), (QStringList{"Analisi Candlestick 6 Mesi", "Analisi Lineare 1 Anno"}));
+
+    const ChartModel candles = ReadChartModel(chartModelPath(dir.path(), "Analisi Candlestick 6 Mesi").value()).value();
+    EXPECT_EQ(candles.period, "6 Mesi");
+    EXPECT_EQ(candles.chartType, "Candlestick");
+    EXPECT_EQ(candles.viewMode, 1);
+    EXPECT_EQ(candles.background, (app::Rgb{255, 255, 255}));
+    EXPECT_EQ(candles.switches, DisplaySwitches{}) << "the switches the chart starts with";
+    const ChartModel funds = ReadChartModel(chartModelPath(dir.path(), "Analisi Lineare 1 Anno").value()).value();
+    EXPECT_EQ(funds.period, "1 Anno");
+    EXPECT_EQ(funds.chartType, "Lineare");
+    EXPECT_EQ(funds.viewMode, 0) << "the funds colour set";
+    EXPECT_EQ(funds.switches, DisplaySwitches{});
+    for (const ChartModel& m : {candles, funds}) {
+        EXPECT_GE(periodIndex(m.period), 0);
+        EXPECT_GE(chartTypeIndex(m.chartType), 0);
+    }
+
+    ChartModel mine = candles;
+    mine.period = "1 Mese";
+    ASSERT_TRUE(WriteChartModel(dir.file("Modelli/Analisi Candlestick 6 Mesi.mgr"), mine).ok());
+    ASSERT_TRUE(QFile::remove(dir.file("Modelli/Analisi Lineare 1 Anno.mgr")));
+    const auto again = app::seedProgramDir(dir.path());
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(*again, QStringList{"Modelli/Analisi Lineare 1 Anno.mgr"});
+    EXPECT_EQ(ReadChartModel(dir.file("Modelli/Analisi Candlestick 6 Mesi.mgr")).value().period, "1 Mese");
+    EXPECT_EQ(ReadChartModel(dir.file("Modelli/Analisi Lineare 1 Anno.mgr")).value(), funds);
 }
 
 TEST(ChartModelFolder, DefaultEntryByTheFirstThirtyCharacters) {

@@ -61,7 +61,9 @@ protected:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, tmp.path() + "settings");
         ASSERT_TRUE(app::StartupCore(state, {tmp.path() + "home/", QString(), QDate::currentDate()}).ok());
         state.introFlags = {0, 0, 0, 0};
-        QDir().mkpath(state.programDir + "Modelli");
+        // The tests choose their own models: the ones a new program folder has are set aside.
+        for (const QString& seeded : QDir(state.programDir + "Modelli").entryList({"*.mgr"}, QDir::Files))
+            QFile::remove(state.programDir + "Modelli/" + seeded);
         eni = addSecurity("ENI", "S&P/MIB");
         fiat = addSecurity("FIAT", "S&P/MIB");
         vuoto = addSecurity("VUOTO", "Fondi");

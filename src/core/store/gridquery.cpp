@@ -495,6 +495,8 @@ QString cellText(const GridColumn& column, const QVariant& value) {
 
 QString cellEditText(FieldType type, const QVariant& value) { return displayText(type, value, true); }
 
+std::optional<QDate> readTypedDate(QStringView text) { return readDayFirstDate(text); }
+
 Result<QVariant> cellValueFromText(const GridColumn& column, const QString& text) {
     const QString value = text.trimmed();
     const auto wrong = [&](const char* what) {

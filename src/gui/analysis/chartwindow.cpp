@@ -50,13 +50,9 @@ const QString kDateFormat = QStringLiteral("dd/MM/yyyy");
 
 QString dateText(QDate d) { return d.isValid() ? d.toString(kDateFormat) : QString(); }
 
-// A date box's text as a day; an invalid date for anything else (the redraw then loads nothing).
-QDate boxDate(const QString& text) {
-    const QString t = text.trimmed();
-    QDate d = QDate::fromString(t, kDateFormat);
-    if (!d.isValid()) d = QDate::fromString(t, QStringLiteral("d/M/yyyy"));
-    return d;
-}
+// A date box's text as a day, as typed or as shown; an invalid date for anything else (the redraw
+// then loads nothing and the chart area says why).
+QDate boxDate(const QString& text) { return chart::readBoxDate(text).value_or(QDate()); }
 
 struct SwitchDef {
     const char* caption;
@@ -248,10 +244,11 @@ ChartWindow::ChartWindow(MainWindow& main, app::AppState& state, Prompter& promp
         if (sub && sub->widget() == this) onActivated();
     });
 
-    // The securities set, the dates of the last six months, candles, the default switches.
+    // The securities set, the six months up to today (or to the security's last value, when the
+    // archive stops before today), candles, the default switches.
     setViewMode(false);
-    const QDate today = QDate::currentDate();
-    m_to->setText(dateText(today));
+    loadSecurity();
+    m_to->setText(dateText(chart::rangeEnd(QDate::currentDate(), m_state.securityParams.lastValueDate)));
     m_period->setCurrentIndex(chart::kDefaultPeriod);
     m_periodIndex = chart::kDefaultPeriod;
     setPeriodStart();
@@ -259,7 +256,6 @@ ChartWindow::ChartWindow(MainWindow& main, app::AppState& state, Prompter& promp
     setSwitches(chart::DisplaySwitches{});
     m_defaultModel->setChecked(true);
 
-    loadSecurity();
     fillModelList();
     selectDefaultModel(false);
     m_initialised = true;
@@ -271,17 +267,15 @@ ChartWindow::ChartWindow(MainWindow& main, app::AppState& state, Prompter& promp
     });
 }
 
-void ChartWindow::print(QPrinter& printer) {
-    const QPixmap shown = grab();
-    QPainter painter;
-    if (shown.isNull() || !painter.begin(&printer)) return;
-    const QRect page = painter.viewport();
-    const QSize size = shown.size().scaled(page.size(), Qt::KeepAspectRatio);
-    painter.setViewport(page.x(), page.y(), size.width(), size.height());
-    painter.setWindow(shown.rect());
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(0, 0, shown);
-    painter.end();
+bool ChartWindow::print(QPrinter& printer) {
+    // The chart as drawn on the screen, painted again by the one chart painter onto the page.
+    const Result<chart::ChartLayout> printed = printChart(printer, m_canvas->size(), m_data, look());
+    if (!printed) {
+        m_prompter.message(this, Prompter::Icon::Critical, m_state.appTitle,
+                           QString::fromStdString(printed.error().message));
+        return false;
+    }
+    return true;
 }
 
 ChartWindow::~ChartWindow() { m_state.chartWindowOpen = false; }
@@ -308,9 +302,11 @@ void ChartWindow::buildTopRow() {
         box->setToolTip("Doppio click per scegliere la Data dal Calendario");
         box->installEventFilter(this);
         m_main.calendar().registerTarget(mode, box);
-        // Enter after typing a date draws the new range at once.
-        connect(box, &QLineEdit::returnPressed, this, [this] {
-            if (m_initialised) redraw();
+        // A typed date is checked when the user leaves the box or presses Enter; Enter then draws
+        // the new range at once.
+        connect(box, &QLineEdit::editingFinished, this, [this, box] { acceptDateBox(box); });
+        connect(box, &QLineEdit::returnPressed, this, [this, box] {
+            if (m_initialised && chart::readBoxDate(box->text())) redraw();
         });
         return box;
     };
@@ -633,6 +629,25 @@ bool ChartWindow::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool ChartWindow::acceptDateBox(QLineEdit* box) {
+    // An empty box reads nothing: the chart area says the dates are missing.
+    if (box->text().trimmed().isEmpty()) return false;
+    const std::optional<QDate> day = chart::readBoxDate(box->text());
+    if (day) {
+        // Shown as the boxes show every date, so that what is read is what is seen.
+        if (box->text() != dateText(*day)) box->setText(dateText(*day));
+        return true;
+    }
+    const QString caption = box == m_from ? QStringLiteral("Dal:") : QStringLiteral("Al:");
+    m_prompter.message(this, Prompter::Icon::Warning, m_state.appTitle,
+                       QStringLiteral("La data \"") + box->text().trimmed() + QStringLiteral("\" della casella \"") +
+                           caption +
+                           QStringLiteral("\" non è valida: scrivere la data come gg/mm/aaaa (es. 15/03/2024)."));
+    box->setFocus(Qt::OtherFocusReason);
+    box->selectAll();
+    return false;
 }
 
 void ChartWindow::onPeriodChanged(int index) {

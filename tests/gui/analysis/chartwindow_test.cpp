@@ -530,7 +530,7 @@ TEST_F(ChartWindowTest, TheMainWindowPrintsTheChartWhileItIsOpen) {
     // The chart painted on the page, its labels and legend as text, not a picture of the window.
     const QByteArray printed = test::readAll(pdf);
     EXPECT_GT(printed.size(), 10000);
-    EXPECT_TRUE(printed.contains("/Font")) << "text drawn on the page";
+    EXPECT_TRUE(printed.contains("/BaseFont")) << "text drawn on the page, with its font";
     EXPECT_FALSE(printed.contains("/Subtype /Image")) << "no picture of the window";
 
     // A printer that cannot start is said.

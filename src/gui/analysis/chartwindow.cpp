@@ -475,7 +475,7 @@ void ChartWindow::buildBottomBar() {
     layout->addSpacing(12);
     m_defaultModel = new QCheckBox("Visualizza il Modello Predefinito", bar);
     m_defaultModel->setObjectName("modelloPredefinito");
-    m_defaultModel->setToolTip("Utilizza il Modello Predefinito del Titolo anzichè i Parametri correnti del Grafico");
+    m_defaultModel->setToolTip("Utilizza il Modello Predefinito del Titolo anziché i Parametri correnti del Grafico");
     layout->addWidget(m_defaultModel);
     layout->addSpacing(12);
     m_settings = button("impostazioni", paletteIcon(), "Modifica le Impostazioni del Grafico");

@@ -160,6 +160,8 @@ TEST_F(ChartWindowTest, StartsOnTheLastSixMonthsWithCandlesAndTheDefaultSwitches
     EXPECT_EQ(w->indicatorList()->currentText(), "MACD");
     EXPECT_EQ(w->modelList()->currentText(), " ");
     EXPECT_TRUE(w->defaultModelBox()->isChecked());
+    EXPECT_EQ(w->defaultModelBox()->toolTip(),
+              "Utilizza il Modello Predefinito del Titolo anziché i Parametri correnti del Grafico");
     EXPECT_FALSE(w->autoRedrawTimer()->isActive());
     EXPECT_TRUE(w->optionsPanel()->isHidden());
     EXPECT_TRUE(w->canvas()->toolTip().isEmpty());

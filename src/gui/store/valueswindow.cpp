@@ -175,8 +175,11 @@ bool ValuesModel::setData(const QModelIndex& index, const QVariant& value, int r
         dayColumn.name = QStringLiteral("Data");
         dayColumn.type = store::FieldType::Date;
         const Result<QVariant> day = store::cellValueFromText(dayColumn, text);
-        if (!day || !day->toDate().isValid())
-            return fail((QStringLiteral("il valore ") + quoted + where + QStringLiteral(" non è una data (gg/mm/aaaa).")).toStdString());
+        if (!day || !day->toDate().isValid()) {
+            return fail(
+                (QStringLiteral("il valore ") + quoted + where + QStringLiteral(" non è una data (gg/mm/aaaa)."))
+                    .toStdString());
+        }
         edited.data = app::toDaySerial(day->toDate());
     } else {
         std::optional<double> number = text.isEmpty() ? std::optional<double>(0.0) : app::ParseNumberText(text);
@@ -207,25 +210,19 @@ bool ValuesModel::hasPendingRow() const {
     return m_rn != 0 && std::find(m_pendingSet.begin(), m_pendingSet.end(), true) != m_pendingSet.end();
 }
 
-void ValuesModel::discardNewRow() {
-    if (!hasPendingRow()) return;
-    m_pending = {};
-    std::fill(m_pendingSet.begin(), m_pendingSet.end(), false);
-    const int line = static_cast<int>(m_rows.size());
-    Q_EMIT dataChanged(index(line, 0), index(line, ColumnCount - 1));
-}
-
 Result<bool> ValuesModel::commitNewRow() {
     if (!hasPendingRow()) return false;
     QStringList missing;
-    for (const int column : {Data, Chiusura})
-        if (!m_pendingSet[static_cast<std::size_t>(column)]) missing << QStringLiteral("\"") + caption(column) + QStringLiteral("\"");
+    for (const int column : {Data, Chiusura}) {
+        if (!m_pendingSet[static_cast<std::size_t>(column)])
+            missing << QStringLiteral("\"") + caption(column) + QStringLiteral("\"");
+    }
     if (!missing.isEmpty()) {
-        return makeError((QStringLiteral("la nuova riga non è stata salvata: manca") +
-                          (missing.size() > 1 ? QStringLiteral("no ") : QStringLiteral(" ")) + missing.join(QStringLiteral(" e ")) +
-                          QStringLiteral("."))
-                             .toStdString(),
-                         "Valori");
+        const QString verb = missing.size() > 1 ? QStringLiteral("mancano ") : QStringLiteral("manca ");
+        return makeError(
+            (QStringLiteral("la nuova riga non è stata salvata: ") + verb + missing.join(QStringLiteral(" e ")) + ".")
+                .toStdString(),
+            "Valori");
     }
     const Result<store::ValueRow> written = store::WriteValueRow(*m_state.dataDb, m_rn, std::nullopt, m_pending, true);
     if (!written) return written.error();

@@ -67,7 +67,6 @@ public:
     Result<bool> commitNewRow();
     // Something was typed into the new-row line and is not stored yet.
     bool hasPendingRow() const;
-    void discardNewRow();
 
     // Where a refused edit goes: the error's message.
     void setEditErrorSink(std::function<void(const QString&)> sink) { m_editError = std::move(sink); }

@@ -110,6 +110,8 @@ Result<Bound> boundValue(LevelField field, const QVariant& value) {
         const double v = isNumber(value) ? value.toDouble() : std::numeric_limits<double>::quiet_NaN();
         if (!std::isfinite(v) || std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max()))
             return makeError("Il Valore di uno Stop Loss o Take Profit deve essere un numero.", kWhere);
+        // A level is a price: a negative one would never be reached or would fire at once.
+        if (v < 0) return makeError("Il Valore di uno Stop Loss o Take Profit non può essere negativo.", kWhere);
         b.number = static_cast<double>(static_cast<float>(v));  // the Single the column holds
         return b;
     }

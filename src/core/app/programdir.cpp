@@ -5,6 +5,7 @@
 #include "app/resources.h"
 #include "app/systemsettings.h"
 #include "app/textfile.h"
+#include "store/parametermodels.h"
 #include "store/schema.h"
 
 #include <QDir>
@@ -16,6 +17,10 @@ namespace kalviren::app {
 namespace {
 
 const char* const kSeedFiles[] = {"Kalviren.ini", "DwnlpageT.cfg", "DwnlpageF.cfg", "TickerYT.cfg", "TickerYF.cfg"};
+
+// The chart models that the importers give new securities as their default (and the chart opens
+// with): added when missing, never replaced, as the user may have changed them.
+const char* const kSeedModels[] = {"Analisi Candlestick 6 Mesi.mgr", "Analisi Lineare 1 Anno.mgr"};
 
 // The program's own documents: brought up to date whenever the shipped copy differs.
 const char* const kDocuments[] = {"index.htm", "dati.htm", "candlestick.htm", "manuale.htm", "stile.css"};
@@ -85,6 +90,15 @@ Result<QStringList> seedProgramDir(const QString& programDir) {
         if (!source.open(QIODevice::ReadOnly)) continue;
         if (auto w = writeFileAtomically(target, source.readAll()); !w) return w.error();
         created << name;
+    }
+
+    for (const char* name : kSeedModels) {
+        const QString target = findFileNoCase(store::modelsFolder(programDir), name);
+        if (QFile::exists(target)) continue;
+        QFile source(QStringLiteral(":/core/seed/Modelli/") + name);
+        if (!source.open(QIODevice::ReadOnly)) continue;
+        if (auto w = writeFileAtomically(target, source.readAll()); !w) return w.error();
+        created << QStringLiteral("Modelli/") + name;
     }
 
     for (const char* name : kDocuments) {

@@ -354,4 +354,17 @@ ChartLayout ChartData::layout(int width, int height) const {
                        m_bars.highestVolume, m_series.oscillator.bounds);
 }
 
+QString emptyChartText(const ChartData& data) {
+    const ChartInputs& in = data.inputs();
+    if (!data.empty() || in.security.rn == 0) return {};
+    const auto day = [](QDate d) { return d.toString(QStringLiteral("dd/MM/yyyy")); };
+    if (!in.security.lastValueDate.isValid()) return QStringLiteral("Il Titolo non ha Valori in Archivio.");
+    if (!in.start.isValid() || !in.end.isValid())
+        return QStringLiteral("Le date del periodo non sono valide: scrivere \"Dal:\" e \"Al:\" come gg/mm/aaaa.");
+    if (in.start > in.end)
+        return QStringLiteral("La data \"Dal:\" (%1) viene dopo la data \"Al:\" (%2).").arg(day(in.start), day(in.end));
+    return QStringLiteral("Nessun Valore del Titolo dal %1 al %2: i suoi Valori vanno dal %3 al %4.")
+        .arg(day(in.start), day(in.end), day(in.security.firstValueDate), day(in.security.lastValueDate));
+}
+
 }  // namespace kalviren::chart

@@ -147,4 +147,10 @@ private:
     QString m_legend;
 };
 
+// What the chart area says when a security is shown but there is nothing to draw: why, in Italian
+// (a security without values, dates that do not read, a start after the end, no values in the
+// range, with the days the security's values span). Empty when there are bars or no security.
+//   "Nessun Valore del Titolo dal 01/01/2024 al 30/06/2024: i suoi Valori vanno dal 04/01/2010 al 15/03/2019."
+QString emptyChartText(const ChartData& data);
+
 }  // namespace kalviren::chart

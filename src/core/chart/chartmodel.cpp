@@ -121,10 +121,51 @@ Result<void> WriteChartModel(const QString& path, const ChartModel& model) {
     return app::writeFileAtomically(path, chartModelText(model).toUtf8());
 }
 
+Result<QString> checkedModelName(const QString& name) {
+    const QString trimmed = name.trimmed();
+    const auto refused = [&name](const char* why) {
+        return makeError(("Il nome del Modello \"" + name + "\" non è valido: " + QString::fromUtf8(why)).toStdString(),
+                         kModelsFolder);
+    };
+    if (trimmed.isEmpty()) return refused("scrivere un nome.");
+    if (trimmed == u"." || trimmed == u"..")
+        return refused("scrivere un semplice nome di file, senza cartelle.");
+    for (const QChar c : trimmed) {
+        if (c.unicode() < 0x20 || QStringView(u"\\/:*?\"<>|").contains(c))
+            return refused("un Modello si salva nella cartella Modelli con un semplice nome di file, senza "
+                           "cartelle né i caratteri \\ / : * ? \" < > |.");
+    }
+    return trimmed;
+}
+
 // The folder and the file are found whatever their case on disk, so that a model listed from
 // "b.MGR" opens; a new model gets the spelling "Modelli/name.mgr".
-QString chartModelPath(const QString& programDir, const QString& name) {
-    return app::findFileNoCase(store::modelsFolder(programDir), name + QLatin1String(kModelExtension));
+Result<QString> chartModelPath(const QString& programDir, const QString& name) {
+    const Result<QString> checked = checkedModelName(name);
+    if (!checked) return checked.error();
+    return app::findFileNoCase(store::modelsFolder(programDir), *checked + QLatin1String(kModelExtension));
+}
+
+Result<QString> SaveChartModel(const QString& programDir, const QString& chosenPath, const ChartModel& model) {
+    const QFileInfo chosen(QDir::cleanPath(chosenPath));
+    const QFileInfo folder(store::modelsFolder(programDir));
+    const auto sameFolder = [](const QFileInfo& a, const QFileInfo& b) {
+        const QString ca = a.canonicalFilePath(), cb = b.canonicalFilePath();
+        return !ca.isEmpty() && !cb.isEmpty() ? ca == cb : QDir::cleanPath(a.absoluteFilePath()) == QDir::cleanPath(b.absoluteFilePath());
+    };
+    if (!sameFolder(QFileInfo(chosen.absolutePath()), folder)) {
+        return makeError(("Un Modello del Grafico si salva nella cartella " +
+                          QDir::toNativeSeparators(QDir::cleanPath(folder.absoluteFilePath())) + ": \"" +
+                          QDir::toNativeSeparators(chosenPath) + "\" è fuori da quella cartella.")
+                             .toStdString(),
+                         kModelsFolder);
+    }
+    QString name = chosen.fileName();
+    if (name.endsWith(QLatin1String(kModelExtension), Qt::CaseInsensitive)) name.chop(4);
+    const Result<QString> path = chartModelPath(programDir, name);
+    if (!path) return path.error();
+    if (auto written = WriteChartModel(*path, model); !written) return written.error();
+    return QFileInfo(*path).completeBaseName();
 }
 
 QStringList listChartModels(const QString& programDir) { return store::ChartModelNames(programDir); }

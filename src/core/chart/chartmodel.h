@@ -45,8 +45,21 @@ Result<ChartModel> ReadChartModel(const QString& path);
 // Written through a temporary file renamed over the old one.
 Result<void> WriteChartModel(const QString& path, const ChartModel& model);
 
-// programDir + "Modelli/" + name + ".mgr".
-QString chartModelPath(const QString& programDir, const QString& name);
+// A model's name must be a plain file name, so that its file lies in "Modelli/" and nowhere else:
+// not empty once trimmed, not "." or "..", none of \ / : * ? " < > | nor a control character.
+// Returns the trimmed name; an Error that says what is wrong otherwise.
+//   checkedModelName(" Breve ") == "Breve";  checkedModelName("../x") is an Error
+Result<QString> checkedModelName(const QString& name);
+
+// programDir + "Modelli/" + name + ".mgr" (the folder and the file found whatever their case);
+// an Error for a name that checkedModelName refuses.
+Result<QString> chartModelPath(const QString& programDir, const QString& name);
+
+// "Salva le opzioni del Grafico su di un Modello ...": writes the model at the path chosen in the
+// save dialog, which must name a file directly in the models folder (".mgr" added when missing).
+// Returns the model's name. An Error, and nothing written, for a path elsewhere or a name that is
+// not a plain file name; a failed write is an Error that leaves an earlier file as it was.
+Result<QString> SaveChartModel(const QString& programDir, const QString& chosenPath, const ChartModel& model);
 // The model names of the folder (files ending ".mgr" whatever its case, the name without its last
 // four characters, trimmed), sorted without regard to case as a folder listing shows them; empty
 // when the folder is missing. The same list as the parameters window's (store::ChartModelNames).

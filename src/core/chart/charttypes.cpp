@@ -1,5 +1,7 @@
 #include "chart/charttypes.h"
 
+#include "store/gridquery.h"
+
 #include <array>
 
 namespace kalviren::chart {
@@ -95,5 +97,11 @@ QDate shiftedEnd(QDate end, int index, int direction) {
     if (p->shiftWeeks != 0) return end.addDays(sign * 7 * p->shiftWeeks);
     return end.addMonths(sign * p->shiftMonths);
 }
+
+QDate rangeEnd(QDate today, QDate lastValue) {
+    return lastValue.isValid() && lastValue < today ? lastValue : today;
+}
+
+std::optional<QDate> readBoxDate(const QString& text) { return store::readTypedDate(text); }
 
 }  // namespace kalviren::chart

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QString>
 
+#include <optional>
 #include <span>
 
 namespace kalviren::chart {
@@ -71,5 +72,15 @@ QDate periodStart(QDate end, int periodIndex);
 // "Al:" moved back (direction −1) or forward (+1) by half the period. Not limited to today. An
 // index outside the list or a direction of 0 leaves the end as it is.
 QDate shiftedEnd(QDate end, int periodIndex, int direction);
+
+// "Al:" when the chart opens: today, or the security's last value when that is older, so that an
+// archive not brought up to date still opens on its values (the period is then counted back from
+// it, as kalviren-cli chart does). A security without values (invalid last) gives today.
+//   rangeEnd(20/05/2024, 15/03/2019) == 15/03/2019;  rangeEnd(20/05/2024, 20/05/2024) == 20/05/2024
+QDate rangeEnd(QDate today, QDate lastValue);
+
+// The day a date box holds: "dd/mm/yyyy" as the boxes show it, and what the user may type for it
+// ("1/2/24", "01-02-2024"; a two-digit year is 1930-2029). nullopt for anything else.
+std::optional<QDate> readBoxDate(const QString& text);
 
 }  // namespace kalviren::chart

@@ -495,11 +495,13 @@ QString cellText(const GridColumn& column, const QVariant& value) {
 
 QString cellEditText(FieldType type, const QVariant& value) { return displayText(type, value, true); }
 
+std::optional<QDate> readTypedDate(QStringView text) { return readDayFirstDate(text); }
+
 Result<QVariant> cellValueFromText(const GridColumn& column, const QString& text) {
     const QString value = text.trimmed();
     const auto wrong = [&](const char* what) {
         // The column as the user sees it: its caption.
-        return makeError(QStringLiteral("il valore %1 non è %2 per la colonna %3.")
+        return makeError(QStringLiteral("il valore %1 non è %2 per la colonna \"%3\".")
                              .arg(quotedValue(value), QString::fromUtf8(what), column.headerText())
                              .toStdString(),
                          column.name.toStdString());

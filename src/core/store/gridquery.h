@@ -17,7 +17,9 @@
 #include "store/database.h"
 #include "store/schema.h"
 
+#include <QDate>
 #include <QString>
+#include <QStringView>
 #include <QVariant>
 
 #include <optional>
@@ -141,5 +143,10 @@ QString cellEditText(FieldType type, const QVariant& value);
 // A typed cell from an edited text, by the reading rules of the filters; whole numbers for Long and
 // Integer columns, within their ranges. Text comes back as typed.
 Result<QVariant> cellValueFromText(const GridColumn& column, const QString& text);
+
+// A date as the user types it, day first: day, month, year separated by "/", "-" or "."; one or
+// two digits for day and month; a year of one or two digits is 1930-2029, of four as written.
+// nullopt for anything else ("31/02/2024", "1/2", letters).
+std::optional<QDate> readTypedDate(QStringView text);
 
 }  // namespace kalviren::store

@@ -257,12 +257,22 @@ Result<std::int32_t> CreateLevel(Database& db, std::int32_t securityRN, const QS
     });
 }
 
-float levelValueFromText(const QString& text) {
+Result<float> levelValueFromText(const QString& text) {
+    const QString typed = text.trimmed();
+    const QString quoted = QStringLiteral("\"") + typed + QStringLiteral("\"");
     QLocale c = QLocale::c();
     c.setNumberOptions(QLocale::RejectGroupSeparator);  // "12,5" is not twelve thousand five hundred
     bool ok = false;
-    const double v = c.toDouble(text.trimmed(), &ok);
-    if (!ok || !std::isfinite(v) || std::fabs(v) > static_cast<double>(FLT_MAX)) return 0.0f;
+    const double v = c.toDouble(typed, &ok);
+    if (!ok || !std::isfinite(v)) {
+        return makeError(("Il valore del Segnale " + quoted +
+                          " non è un numero: scrivere il prezzo con il punto come separatore decimale (es. 12.5).")
+                             .toStdString(),
+                         "SLeTP");
+    }
+    if (v < 0) return makeError(("Il valore del Segnale " + quoted + " è negativo: un prezzo non lo è mai.").toStdString(), "SLeTP");
+    if (v > static_cast<double>(FLT_MAX))
+        return makeError(("Il valore del Segnale " + quoted + " è troppo grande.").toStdString(), "SLeTP");
     return static_cast<float>(v);
 }
 

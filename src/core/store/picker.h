@@ -88,7 +88,8 @@ Result<std::int32_t> CreateLevel(Database& db, std::int32_t securityRN, const QS
                                  const QString& note);
 
 // The level value typed by the user: a number with "." as decimal separator, surrounding blanks
-// ignored; 0 for anything else (a comma, letters, a value out of the Single range).
-float levelValueFromText(const QString& text);
+// ignored, from 0 to the largest Single. Anything else (letters, a comma, a negative price, a
+// value too large) is an Error that says so: a level is never created at a value nobody typed.
+Result<float> levelValueFromText(const QString& text);
 
 }  // namespace kalviren::store

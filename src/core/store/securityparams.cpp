@@ -258,6 +258,11 @@ QString numberText(T value) {
     return QString::fromLatin1(buffer, static_cast<qsizetype>(ptr - buffer));
 }
 
+// A security is found by its name in every list of the program: it never goes without one.
+Error emptyName() {
+    return makeError("Il campo \"Nome:\" del Titolo è vuoto: scrivere il nome del Titolo prima di salvarlo.", "Titoli");
+}
+
 }  // namespace
 
 QString& SecurityRecord::ticker(int n) {
@@ -331,6 +336,7 @@ Result<QString> WriteDefaultChartModel(Database& db, std::int32_t rn, const QStr
 Result<void> WriteSecurityFields(Database& db, std::int32_t rn, const SecurityRecord& edited,
                                  const std::set<std::string>& changedFields) {
     if (changedFields.empty()) return {};
+    if (changedFields.contains("Nome") && edited.nome.trimmed().isEmpty()) return emptyName();
     auto& source = const_cast<SecurityRecord&>(edited);  // read only: bindField never writes
     std::vector<std::pair<std::string_view, FieldPtr>> fields;
     for (const std::string& name : changedFields) {
@@ -359,6 +365,7 @@ Result<void> WriteSecurityFields(Database& db, std::int32_t rn, const SecurityRe
 }
 
 Result<std::int32_t> CreateSecurityRecord(Database& db, const SecurityRecord& typed) {
+    if (typed.nome.trimmed().isEmpty()) return emptyName();
     return guarded("Titoli", [&]() -> Result<std::int32_t> {
         Transaction tx(db);
         NewSecurity s;
@@ -401,6 +408,36 @@ bool setParameterFromText(SecurityParameters& params, std::string_view field, QS
         return true;
     }
     return false;
+}
+
+std::optional<ParameterRange> parameterRange(std::string_view field) {
+    SecurityParameters probe;
+    const auto ptr = paramField(probe, field);
+    if (!ptr) return std::nullopt;
+    if (std::holds_alternative<std::int16_t*>(*ptr)) return ParameterRange{1, 32767, true};
+    if (!std::holds_alternative<float*>(*ptr)) return std::nullopt;
+    constexpr std::string_view kPercentages[] = {"TSPrSogliaRSI", "TSCommissInPerc", "TSCommissOutPerc"};
+    const bool percentage = field.starts_with("TSSecSogliaPerc") ||
+                            std::find(std::begin(kPercentages), std::end(kPercentages), field) != std::end(kPercentages);
+    return percentage ? ParameterRange{0, 100, false} : ParameterRange{0, 999999, false};
+}
+
+QString parameterRangeText(const ParameterRange& range) {
+    return QStringLiteral("un numero %1da %2 a %3")
+        .arg(range.whole ? QStringLiteral("intero ") : QString(), numberText(range.min), numberText(range.max));
+}
+
+std::optional<std::string> parameterOutOfRange(const SecurityParameters& params, const std::set<std::string>& fields) {
+    for (const std::string& field : fields) {
+        const auto range = parameterRange(field);
+        const auto ptr = paramField(const_cast<SecurityParameters&>(params), field);
+        if (!range || !ptr) continue;
+        double value = 0;
+        if (auto* i = std::get_if<std::int16_t*>(&*ptr)) value = **i;
+        else if (auto* f = std::get_if<float*>(&*ptr)) value = static_cast<double>(**f);
+        if (!range->contains(value)) return field;
+    }
+    return std::nullopt;
 }
 
 Result<std::vector<SecurityListEntry>> ListSecurities(Database& db) {

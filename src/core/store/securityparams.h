@@ -18,6 +18,7 @@
 #include <QStringView>
 #include <QUrl>
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -155,7 +156,7 @@ Result<SecurityRecord> ReadSecurityRecord(Database& db, std::int32_t rn);
 // Writes the fields named in `changedFields` (Titoli field names, as the schema spells them) from
 // `edited` into row `rn`, as they are (callers apply DbText where a field wants it), in one
 // statement. An empty set writes nothing. An Error for a name that is not a writable Titoli field
-// (RN included) and when no row has key `rn`.
+// (RN included), for a Nome that is empty or blank, and when no row has key `rn`.
 Result<void> WriteSecurityFields(Database& db, std::int32_t rn, const SecurityRecord& edited,
                                  const std::set<std::string>& changedFields);
 
@@ -166,7 +167,7 @@ Result<QString> WriteDefaultChartModel(Database& db, std::int32_t rn, const QStr
 
 // Adds a security typed in the archive window: Nome, Tipo and Paniere with the new-security
 // defaults (CreateSecurity), then Commento and Ticker1..Ticker6 from `typed`, as they are, all in
-// one transaction. Returns the new RN.
+// one transaction. Returns the new RN. An Error, and nothing added, when Nome is empty or blank.
 Result<std::int32_t> CreateSecurityRecord(Database& db, const SecurityRecord& typed);
 
 // Every Titoli field name the record carries, in the schema's order.
@@ -179,6 +180,24 @@ std::optional<QString> parameterText(const SecurityParameters& params, std::stri
 // from -32768 to 32767, the others any finite number; false, with the field left as it was, for
 // anything else or a name that is not a numeric parameter.
 bool setParameterFromText(SecurityParameters& params, std::string_view field, QStringView text);
+
+// The values a numeric parameter may take. Periods are whole days from 1 to 32767 (the column is
+// an Integer; a period of 0 or less computes nothing); the RSI threshold and the percentages
+// (secondary thresholds, percentage commissions) lie in 0..100; the fixed commissions and the
+// Bollinger factor in 0..999999. nullopt for a name that is not a numeric parameter.
+struct ParameterRange {
+    double min = 0;
+    double max = 0;
+    bool whole = false;  // a period
+    bool contains(double value) const { return value >= min && value <= max && (!whole || value == std::trunc(value)); }
+};
+std::optional<ParameterRange> parameterRange(std::string_view field);
+// What the range asks for, to follow "deve essere": "un numero intero da 1 a 32767",
+// "un numero da 0 a 100".
+QString parameterRangeText(const ParameterRange& range);
+// The first of `fields` (in the order of the set) whose value in `params` lies outside its range;
+// nullopt when all of them fit. Names that are not numeric parameters are skipped.
+std::optional<std::string> parameterOutOfRange(const SecurityParameters& params, const std::set<std::string>& fields);
 
 // One security of the archive list.
 struct SecurityListEntry {

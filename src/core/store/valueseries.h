@@ -62,7 +62,7 @@ QString formatNumber(double value, int decimals, bool grouped);
 enum class TransformChoice { Multiply, Divide, Euro };
 
 inline constexpr char kTransformDatesMessage[] =
-    "Date del Periodo di Trasformazione non corrette !!!    Reiserire ...";
+    "Date del Periodo di Trasformazione non corrette !!!    Reinserire ...";
 inline constexpr char kTransformDivisorMessage[] =
     "Parametro di Trasformazione nullo !!!    Immettere un Valore Diverso ...";
 

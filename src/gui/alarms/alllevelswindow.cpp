@@ -45,7 +45,7 @@ AllLevelsWindow::AllLevelsWindow(MainWindow& main, app::AppState& state, Prompte
     m_grid->addButton(m_newLevel);
 
     m_grid->model()->setEditErrorSink([this](const QString& message) {
-        m_prompter.message(this, Prompter::Icon::Critical, app::appTitle(), "Data error event hit err: " + message);
+        m_prompter.message(this, Prompter::Icon::Critical, app::appTitle(), "Errore nei dati: " + message);
     });
     const store::GridQuery& query = m_grid->query();
     m_grid->setEditHandler([&state, &query](const std::vector<QVariant>& row, int column,

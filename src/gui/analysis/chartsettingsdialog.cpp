@@ -1,5 +1,7 @@
 #include "analysis/chartsettingsdialog.h"
 
+#include "app/styles.h"
+
 #include <QColorDialog>
 #include <QComboBox>
 #include <QGridLayout>
@@ -152,9 +154,14 @@ QWidget* ChartSettingsDialog::buildPage(Tab tab) {
             auto* styleLabel = new QLabel("Tipo Linea:", page);
             auto* list = new QComboBox(page);
             list->addItems({kContinua, kTratteggiata});
-            // A style this dialog does not offer (the file may hold others) shows the dashed line.
+            // Another line style the file may hold ("PUNTEGGIATA", which a new configuration file
+            // gives the grid) is shown as it is, as a third entry, and Ok keeps it; a name that is
+            // no line style at all shows the dashed line.
             const QString stored = (p.set->*spec.style).toUpper();
-            list->setCurrentIndex(stored == kContinua ? 0 : 1);
+            if (stored != kContinua && stored != kTratteggiata && app::LineStyleCode(stored) != 0)
+                list->addItem(stored);
+            const int shown = list->findText(stored, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+            list->setCurrentIndex(shown >= 0 ? shown : 1);
             styleLabel->setBuddy(list);
             grid->addWidget(styleLabel, gridRow, first + 2);
             grid->addWidget(list, gridRow, first + 3);

@@ -50,13 +50,9 @@ const QString kDateFormat = QStringLiteral("dd/MM/yyyy");
 
 QString dateText(QDate d) { return d.isValid() ? d.toString(kDateFormat) : QString(); }
 
-// A date box's text as a day; an invalid date for anything else (the redraw then loads nothing).
-QDate boxDate(const QString& text) {
-    const QString t = text.trimmed();
-    QDate d = QDate::fromString(t, kDateFormat);
-    if (!d.isValid()) d = QDate::fromString(t, QStringLiteral("d/M/yyyy"));
-    return d;
-}
+// A date box's text as a day, as typed or as shown; an invalid date for anything else (the redraw
+// then loads nothing and the chart area says why).
+QDate boxDate(const QString& text) { return chart::readBoxDate(text).value_or(QDate()); }
 
 struct SwitchDef {
     const char* caption;
@@ -248,10 +244,11 @@ ChartWindow::ChartWindow(MainWindow& main, app::AppState& state, Prompter& promp
         if (sub && sub->widget() == this) onActivated();
     });
 
-    // The securities set, the dates of the last six months, candles, the default switches.
+    // The securities set, the six months up to today (or to the security's last value, when the
+    // archive stops before today), candles, the default switches.
     setViewMode(false);
-    const QDate today = QDate::currentDate();
-    m_to->setText(dateText(today));
+    loadSecurity();
+    m_to->setText(dateText(chart::rangeEnd(QDate::currentDate(), m_state.securityParams.lastValueDate)));
     m_period->setCurrentIndex(chart::kDefaultPeriod);
     m_periodIndex = chart::kDefaultPeriod;
     setPeriodStart();
@@ -259,7 +256,6 @@ ChartWindow::ChartWindow(MainWindow& main, app::AppState& state, Prompter& promp
     setSwitches(chart::DisplaySwitches{});
     m_defaultModel->setChecked(true);
 
-    loadSecurity();
     fillModelList();
     selectDefaultModel(false);
     m_initialised = true;
@@ -271,17 +267,15 @@ ChartWindow::ChartWindow(MainWindow& main, app::AppState& state, Prompter& promp
     });
 }
 
-void ChartWindow::print(QPrinter& printer) {
-    const QPixmap shown = grab();
-    QPainter painter;
-    if (shown.isNull() || !painter.begin(&printer)) return;
-    const QRect page = painter.viewport();
-    const QSize size = shown.size().scaled(page.size(), Qt::KeepAspectRatio);
-    painter.setViewport(page.x(), page.y(), size.width(), size.height());
-    painter.setWindow(shown.rect());
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(0, 0, shown);
-    painter.end();
+bool ChartWindow::print(QPrinter& printer) {
+    // The chart as drawn on the screen, painted again by the one chart painter onto the page.
+    const Result<chart::ChartLayout> printed = printChart(printer, m_canvas->size(), m_data, look());
+    if (!printed) {
+        m_prompter.message(this, Prompter::Icon::Critical, m_state.appTitle,
+                           QString::fromStdString(printed.error().message));
+        return false;
+    }
+    return true;
 }
 
 ChartWindow::~ChartWindow() { m_state.chartWindowOpen = false; }
@@ -308,9 +302,11 @@ void ChartWindow::buildTopRow() {
         box->setToolTip("Doppio click per scegliere la Data dal Calendario");
         box->installEventFilter(this);
         m_main.calendar().registerTarget(mode, box);
-        // Enter after typing a date draws the new range at once.
-        connect(box, &QLineEdit::returnPressed, this, [this] {
-            if (m_initialised) redraw();
+        // A typed date is checked when the user leaves the box or presses Enter; Enter then draws
+        // the new range at once.
+        connect(box, &QLineEdit::editingFinished, this, [this, box] { acceptDateBox(box); });
+        connect(box, &QLineEdit::returnPressed, this, [this, box] {
+            if (m_initialised && chart::readBoxDate(box->text())) redraw();
         });
         return box;
     };
@@ -479,7 +475,7 @@ void ChartWindow::buildBottomBar() {
     layout->addSpacing(12);
     m_defaultModel = new QCheckBox("Visualizza il Modello Predefinito", bar);
     m_defaultModel->setObjectName("modelloPredefinito");
-    m_defaultModel->setToolTip("Utilizza il Modello Predefinito del Titolo anzichè i Parametri correnti del Grafico");
+    m_defaultModel->setToolTip("Utilizza il Modello Predefinito del Titolo anziché i Parametri correnti del Grafico");
     layout->addWidget(m_defaultModel);
     layout->addSpacing(12);
     m_settings = button("impostazioni", paletteIcon(), "Modifica le Impostazioni del Grafico");
@@ -633,6 +629,25 @@ bool ChartWindow::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool ChartWindow::acceptDateBox(QLineEdit* box) {
+    // An empty box reads nothing: the chart area says the dates are missing.
+    if (box->text().trimmed().isEmpty()) return false;
+    const std::optional<QDate> day = chart::readBoxDate(box->text());
+    if (day) {
+        // Shown as the boxes show every date, so that what is read is what is seen.
+        if (box->text() != dateText(*day)) box->setText(dateText(*day));
+        return true;
+    }
+    const QString caption = box == m_from ? QStringLiteral("Dal:") : QStringLiteral("Al:");
+    m_prompter.message(this, Prompter::Icon::Warning, m_state.appTitle,
+                       QStringLiteral("La data \"") + box->text().trimmed() + QStringLiteral("\" della casella \"") +
+                           caption +
+                           QStringLiteral("\" non è valida: scrivere la data come gg/mm/aaaa (es. 15/03/2024)."));
+    box->setFocus(Qt::OtherFocusReason);
+    box->selectAll();
+    return false;
 }
 
 void ChartWindow::onPeriodChanged(int index) {
@@ -878,7 +893,8 @@ void ChartWindow::applyModel(int entry) {
     if (entry < 0 || entry >= m_models->count()) return;
     const QString name = m_models->itemText(entry).trimmed();
     if (name.isEmpty()) return;
-    const Result<chart::ChartModel> model = chart::ReadChartModel(chart::chartModelPath(m_state.programDir, name));
+    const Result<QString> path = chart::chartModelPath(m_state.programDir, name);
+    const Result<chart::ChartModel> model = path ? chart::ReadChartModel(*path) : Result<chart::ChartModel>(path.error());
     if (!model) {
         m_prompter.message(this, Prompter::Icon::Critical, m_state.appTitle, QString::fromUtf8(kMissingModelMessage));
         return;
@@ -915,10 +931,11 @@ void ChartWindow::saveModel() {
     model.viewMode = m_funds ? 0 : 1;
     model.background = m_background.value_or(look().colours.coloreSfondo);
     model.switches = switches();
-    // A failed write leaves any earlier file as it was and says why; the list is read again all the same.
-    if (auto written = chart::WriteChartModel(path, model); !written)
+    // A path outside the models folder, or a failed write, is said and writes nothing (an earlier
+    // file stays as it was); the list is read again all the same.
+    if (auto saved = chart::SaveChartModel(m_state.programDir, path, model); !saved)
         m_prompter.message(this, Prompter::Icon::Critical, m_state.appTitle,
-                           QString::fromStdString(written.error().message));
+                           QString::fromStdString(saved.error().message));
     fillModelList();
 }
 

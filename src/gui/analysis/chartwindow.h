@@ -101,8 +101,9 @@ public:
     void editSettings();
     // Applies the model of list entry `entry` (the blank entry applies nothing).
     void applyModel(int entry);
-    // Prints the window as it is shown, chart included, scaled to the printer's page.
-    void print(QPrinter& printer);
+    // Prints the chart as it is shown (same data, same proportions) on the printer's page through
+    // the chart painter; a printer that cannot start is said. False when nothing was printed.
+    bool print(QPrinter& printer);
 
     void setNavigationStep(int source, NavigationStep step);
     void setDialogRunner(DialogRunner runner) { m_runDialog = std::move(runner); }
@@ -162,6 +163,9 @@ private:
     void setSwitches(const chart::DisplaySwitches& switches);
     void updateTradingButtons();
     void onActivated();
+    // A date box the user leaves: its text read as a day and shown "dd/mm/yyyy"; a text that is no
+    // date is refused with a message naming the box, which keeps the text and the focus.
+    bool acceptDateBox(QLineEdit* box);
     void onPeriodChanged(int index);
     void onChartTypeChanged(int index);
     void onSwitchToggled(QCheckBox* box, bool on);

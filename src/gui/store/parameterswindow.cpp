@@ -100,7 +100,7 @@ ParametersWindow::ParametersWindow(app::AppState& state, store::SecurityParams& 
     auto addMovingAverage = [&](const char* period, const char* shown, std::int16_t P::*pm, bool P::*sm,
                                 const QString& label) {
         auto* row = new QHBoxLayout;
-        row->addWidget(addEditor(period, pm));
+        row->addWidget(addEditor(period, pm, label));
         auto* check = static_cast<QCheckBox*>(addEditor(shown, sm));
         check->setText("Visualizza");
         row->addWidget(check);
@@ -111,7 +111,7 @@ ParametersWindow::ParametersWindow(app::AppState& state, store::SecurityParams& 
     addMovingAverage("GGMediaM2", "AttivazioneMM2", &P::ggMediaM2, &P::attivazioneMM2, "Media Mobile 2 (giorni):");
     addMovingAverage("GGMediaM3", "AttivazioneMM3", &P::ggMediaM3, &P::attivazioneMM3, "Media Mobile 3 (giorni):");
     auto addRow = [this](QFormLayout* form, QWidget* box, const char* field, Member member, const QString& label) {
-        form->addRow(fieldLabel(label, box), addEditor(field, member));
+        form->addRow(fieldLabel(label, box), addEditor(field, member, label));
     };
     addRow(ind, indicators, "GGBaseRSI", &P::ggBaseRSI, "RSI, periodo base (giorni):");
     addRow(ind, indicators, "GGMediaMRSI", &P::ggMediaMRSI, "RSI, media mobile (giorni):");
@@ -294,19 +294,21 @@ ParametersWindow::ParametersWindow(app::AppState& state, store::SecurityParams& 
     fill();
 }
 
-QWidget* ParametersWindow::addEditor(const char* name, Member member) {
+QWidget* ParametersWindow::addEditor(const char* name, Member member, const QString& label) {
     QWidget* widget = nullptr;
     const std::string key(name);
+    // The boxes take more than a parameter can hold, so that a value out of its range is refused
+    // with a message on saving rather than swallowed while it is typed.
     if (std::holds_alternative<std::int16_t P::*>(member)) {
         auto* spin = new QSpinBox(this);
-        spin->setRange(0, 32767);
+        spin->setRange(-99999, 99999);
         spin->setAlignment(Qt::AlignRight);
         connect(spin, &QSpinBox::valueChanged, this, [this, key] { markEdited(key); });
         widget = spin;
     } else if (std::holds_alternative<float P::*>(member)) {
         auto* spin = new QDoubleSpinBox(this);
         spin->setDecimals(4);
-        spin->setRange(-999999.0, 999999.0);
+        spin->setRange(-9999999.0, 9999999.0);
         spin->setAlignment(Qt::AlignRight);
         connect(spin, &QDoubleSpinBox::valueChanged, this, [this, key] { markEdited(key); });
         widget = spin;
@@ -316,7 +318,7 @@ QWidget* ParametersWindow::addEditor(const char* name, Member member) {
         widget = check;
     }
     widget->setObjectName(name);
-    m_editors[key] = Editor{member, widget};
+    m_editors[key] = Editor{member, widget, label};
     return widget;
 }
 
@@ -427,8 +429,22 @@ void ParametersWindow::cumulativeClicked(bool checked) {
     m_current.cumulativeEquity = checked;
 }
 
+bool ParametersWindow::editedValuesInRange() {
+    const auto wrong = store::parameterOutOfRange(collect(), m_edited);
+    if (!wrong) return true;
+    const Editor& editor = m_editors.at(*wrong);
+    const auto range = store::parameterRange(*wrong);
+    m_prompter.message(this, Prompter::Icon::Warning, m_state.appTitle,
+                       QStringLiteral("Il valore del campo \"") + editor.label + QStringLiteral("\" deve essere ") +
+                           (range ? store::parameterRangeText(*range) : QString()) +
+                           QStringLiteral(": il Titolo non è stato aggiornato."));
+    editor.widget->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
 bool ParametersWindow::save() {
     if (!m_loaded) return false;
+    if (!editedValuesInRange()) return false;
     store::SecurityRecord edited = m_record;
     static_cast<store::SecurityParameters&>(edited) = collect();
     auto written = store::WriteSecurityFields(*m_state.dataDb, m_record.rn, edited, m_edited);
@@ -482,8 +498,11 @@ void ParametersWindow::loadModel(store::ParameterModel kind) {
 
 void ParametersWindow::done(int result) {
     if (!m_closing) {
+        // A value out of its range keeps the window open on its box; any other failure has been
+        // shown and the window closes all the same.
+        if (m_loaded && !editedValuesInRange()) return;
         m_closing = true;
-        save();  // a failure has been shown; the window closes all the same
+        save();
     }
     QDialog::done(result);
 }

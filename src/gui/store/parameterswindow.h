@@ -78,9 +78,13 @@ private:
     struct Editor {
         Member member;
         QWidget* widget;
+        QString label;  // the caption beside it, which messages name
     };
 
-    QWidget* addEditor(const char* field, Member member);
+    QWidget* addEditor(const char* field, Member member, const QString& label = {});
+    // False, with a message naming the box and the box focused, when an edited number lies outside
+    // what its parameter can take (a period of 0, a negative commission, ...).
+    bool editedValuesInRange();
     void fill();
     store::SecurityParameters collect() const;
     void setEditors(const store::SecurityParameters& params, const std::vector<std::string>& only);

@@ -428,10 +428,16 @@ void SecurityPicker::createLevel(const PickedSecurity& security) {
                              "decimale):",
                              "0");
     if (!value) return;
+    // A value that does not read is refused here, before the note is asked: no level is created.
+    const Result<float> price = store::levelValueFromText(*value);
+    if (!price) {
+        showError(price.error());
+        return;
+    }
     const auto note = m_prompter.input(this, kLevelCaption, "Digita una annotazione al Segnale :", QString());
     if (!note) return;
 
-    auto created = store::CreateLevel(*m_state.dataDb, security.rn, *kind, store::levelValueFromText(*value), *note);
+    auto created = store::CreateLevel(*m_state.dataDb, security.rn, *kind, *price, *note);
     if (!created) {
         showError(created.error());
         return;

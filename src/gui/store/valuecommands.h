@@ -34,7 +34,7 @@ inline constexpr int kCalendarTransformFrom = 13;
 inline constexpr int kCalendarTransformTo = 14;
 
 inline constexpr char kTransformQuestion[] =
-    "L'opeazione selezionata trasformerà definitivamente i Valori del Titolo o Indice selezionato, Continuare ?";
+    "L'operazione selezionata trasformerà definitivamente i Valori del Titolo o Indice selezionato, Continuare ?";
 inline constexpr char kRecomputeQuestion[] =
     "L'ordinamento di tutto l'Archivio ed il ricalcolo di tutte le Differenze % potrebbe richiedere alcuni minuti, "
     "Continuare ?";

@@ -14,6 +14,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -48,7 +49,7 @@ constexpr ColumnDef kColumns[] = {
 };
 static_assert(std::size(kColumns) == ValuesModel::ColumnCount);
 
-const QString kDataErrorPrefix = QStringLiteral("Data error event hit err: ");
+const QString kDataErrorPrefix = QStringLiteral("Errore nei dati: ");
 const QString kSortHint =
     QStringLiteral("Per Ordinare cliccare sulla Testata della Colonna (insieme a MAIUSC per l'ordine decrescente)");
 
@@ -167,42 +168,32 @@ bool ValuesModel::setData(const QModelIndex& index, const QVariant& value, int r
     if (!newLine && text == data(index, Qt::EditRole).toString()) return false;  // nothing changed
 
     store::ValueRow edited = newLine ? m_pending : m_rows[static_cast<std::size_t>(index.row())];
+    const QString quoted = QStringLiteral("\"") + text + QStringLiteral("\"");
+    const QString where = QStringLiteral(" nella colonna \"") + caption(column) + QStringLiteral("\"");
     if (column == Data) {
         store::GridColumn dayColumn;
         dayColumn.name = QStringLiteral("Data");
         dayColumn.type = store::FieldType::Date;
         const Result<QVariant> day = store::cellValueFromText(dayColumn, text);
-        if (!day || !day->toDate().isValid()) return fail("Data non valida: \"" + text.toStdString() + "\"");
+        if (!day || !day->toDate().isValid()) {
+            return fail(
+                (QStringLiteral("il valore ") + quoted + where + QStringLiteral(" non è una data (gg/mm/aaaa)."))
+                    .toStdString());
+        }
         edited.data = app::toDaySerial(day->toDate());
     } else {
         std::optional<double> number = text.isEmpty() ? std::optional<double>(0.0) : app::ParseNumberText(text);
         if (!number || std::fabs(*number) > std::numeric_limits<float>::max())
-            return fail("Valore non numerico: \"" + text.toStdString() + "\"");
+            return fail((QStringLiteral("il valore ") + quoted + where + QStringLiteral(" non è un numero.")).toStdString());
         field(edited, column) = static_cast<float>(*number);
     }
 
     if (newLine) {
-        const bool wasSet = m_pendingSet[static_cast<std::size_t>(column)];
-        m_pendingSet[static_cast<std::size_t>(column)] = true;
-        if (!m_pendingSet[Data]) {
-            // Without a day the row cannot be stored yet: the line keeps what was typed.
-            m_pending = edited;
-            Q_EMIT dataChanged(index, index);
-            return true;
-        }
-        const Result<store::ValueRow> written =
-            store::WriteValueRow(*m_state.dataDb, m_rn, std::nullopt, edited, m_pendingSet[Chiusura]);
-        if (!written) {
-            m_pendingSet[static_cast<std::size_t>(column)] = wasSet;
-            return fail(written.error().message);
-        }
-        const int at = static_cast<int>(m_rows.size());
-        beginInsertRows({}, at, at);
-        m_rows.push_back(*written);
-        m_pending = {};
-        std::fill(m_pendingSet.begin(), m_pendingSet.end(), false);
-        endInsertRows();
-        Q_EMIT dataChanged(this->index(at + 1, 0), this->index(at + 1, ColumnCount - 1));
+        // Kept in the line until the user leaves it: a day typed first must not become a row of
+        // zeros before its close is typed.
+        m_pending = edited;
+        m_pendingSet[static_cast<std::size_t>(column)] = !(column != Data && text.isEmpty());
+        Q_EMIT dataChanged(index, index);
         return true;
     }
 
@@ -212,6 +203,36 @@ bool ValuesModel::setData(const QModelIndex& index, const QVariant& value, int r
     if (!written) return fail(written.error().message);
     m_rows[static_cast<std::size_t>(index.row())] = *written;
     Q_EMIT dataChanged(this->index(index.row(), 0), this->index(index.row(), ColumnCount - 1));
+    return true;
+}
+
+bool ValuesModel::hasPendingRow() const {
+    return m_rn != 0 && std::find(m_pendingSet.begin(), m_pendingSet.end(), true) != m_pendingSet.end();
+}
+
+Result<bool> ValuesModel::commitNewRow() {
+    if (!hasPendingRow()) return false;
+    QStringList missing;
+    for (const int column : {Data, Chiusura}) {
+        if (!m_pendingSet[static_cast<std::size_t>(column)])
+            missing << QStringLiteral("\"") + caption(column) + QStringLiteral("\"");
+    }
+    if (!missing.isEmpty()) {
+        const QString verb = missing.size() > 1 ? QStringLiteral("mancano ") : QStringLiteral("manca ");
+        return makeError(
+            (QStringLiteral("la nuova riga non è stata salvata: ") + verb + missing.join(QStringLiteral(" e ")) + ".")
+                .toStdString(),
+            "Valori");
+    }
+    const Result<store::ValueRow> written = store::WriteValueRow(*m_state.dataDb, m_rn, std::nullopt, m_pending, true);
+    if (!written) return written.error();
+    const int at = static_cast<int>(m_rows.size());
+    beginInsertRows({}, at, at);
+    m_rows.push_back(*written);
+    m_pending = {};
+    std::fill(m_pendingSet.begin(), m_pendingSet.end(), false);
+    endInsertRows();
+    Q_EMIT dataChanged(index(at + 1, 0), index(at + 1, ColumnCount - 1));
     return true;
 }
 
@@ -299,6 +320,12 @@ ValuesWindow::ValuesWindow(MainWindow& main, app::AppState& state, Prompter& pro
         if (!m_table->isColumnHidden(c)) tableWidth += m_table->columnWidth(c);
     m_table->setMinimumWidth(tableWidth);
     grid->addWidget(m_table, 1);
+    // Leaving the new-row line for another row stores it; moving between its cells does not.
+    connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current, const QModelIndex& previous) {
+                if (previous.isValid() && m_model->isNewRowLine(previous.row()) && current.row() != previous.row())
+                    leaveNewRow();
+            });
     auto* hint = new QLabel(kSortHint, lower);
     hint->setObjectName("notaOrdinamento");
     grid->addWidget(hint);
@@ -341,7 +368,14 @@ void ValuesWindow::reloadList() {
     m_list = std::move(*list);
 }
 
+void ValuesWindow::leaveNewRow() {
+    const Result<bool> stored = m_model->commitNewRow();
+    if (!stored) showError(kDataErrorPrefix + QString::fromStdString(stored.error().message));
+}
+
 void ValuesWindow::showRow(int index) {
+    // The line being typed belongs to the security shown until now.
+    if (m_model->hasPendingRow()) leaveNewRow();
     if (m_list.empty()) {
         m_index = -1;
         m_nome->clear();
@@ -421,6 +455,11 @@ bool ValuesWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void ValuesWindow::showError(const QString& text) {
     m_prompter.message(this, Prompter::Icon::Critical, m_state.appTitle, text);
+}
+
+void ValuesWindow::closeEvent(QCloseEvent* event) {
+    if (m_model->hasPendingRow()) leaveNewRow();
+    QWidget::closeEvent(event);
 }
 
 void ValuesWindow::closeWindow() {

@@ -35,8 +35,10 @@ inline constexpr int kPickValuesPosition = 11;
 
 // The values of one security, oldest first as read, then one empty new-row line. Cells show the
 // program's formats ("#,##0.000" prices, "0.000" change, "#,##0" volume, "dd/mm/yy" days); an edit
-// is written at once through store::WriteValueRow. The new-row line keeps what is typed into it
-// until it has a day, and is then written as a new row of the security.
+// of a stored row is written at once through store::WriteValueRow. The new-row line keeps what is
+// typed into it, cell by cell, until commitNewRow() writes it: the window calls that when the user
+// leaves the line, so the line stays where it is while the user goes from one of its cells to the
+// next.
 class ValuesModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -56,6 +58,15 @@ public:
     // Deletes the stored rows at these model rows; the new-row line is skipped. Stops at the first
     // failure, which is returned; the rows deleted before it are gone from the model.
     Result<void> deleteRows(std::vector<int> modelRows);
+
+    // The new-row line as a stored row: written when it has a day and a close (the change computed
+    // from the nearest earlier day), and then an ordinary row above a fresh new-row line. Returns
+    // false when nothing was typed into the line; an Error naming the missing columns when it lacks
+    // the day or the close, or the store's Error (a day the security already has): the line keeps
+    // what was typed in either case.
+    Result<bool> commitNewRow();
+    // Something was typed into the new-row line and is not stored yet.
+    bool hasPendingRow() const;
 
     // Where a refused edit goes: the error's message.
     void setEditErrorSink(std::function<void(const QString&)> sink) { m_editError = std::move(sink); }
@@ -112,8 +123,12 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The user leaves the new-row line (another row, another security, closing): it is written
+    // when it is complete; otherwise the message says what it lacks.
+    void leaveNewRow();
     void reloadList();
     void showRow(int index);
     void showError(const QString& text);

@@ -1,5 +1,7 @@
 #include "widgets/calendar.h"
 
+#include "store/gridquery.h"
+
 #include <QCalendarWidget>
 #include <QLineEdit>
 #include <QLocale>
@@ -39,18 +41,19 @@ CalendarService::Target* CalendarService::targetOf(int mode) {
 void CalendarService::registerTarget(int mode, std::function<void(QDate)> target) {
     Target* t = targetOf(mode);
     assert(t && "calendar mode out of 1..30");
-    if (t) *t = Target{std::move(target), nullptr, false};
+    if (t) *t = Target{std::move(target), nullptr, false, nullptr};
 }
 
 void CalendarService::registerTarget(int mode, QObject* owner, std::function<void(QDate)> target) {
     Target* t = targetOf(mode);
     assert(t && "calendar mode out of 1..30");
     assert(owner);
-    if (t) *t = Target{std::move(target), owner, true};
+    if (t) *t = Target{std::move(target), owner, true, nullptr};
 }
 
 void CalendarService::registerTarget(int mode, QLineEdit* field) {
     registerTarget(mode, field, [field](QDate date) { field->setText(date.toString(QStringLiteral("dd/MM/yyyy"))); });
+    if (Target* t = targetOf(mode)) t->field = field;
 }
 
 void CalendarService::removeTarget(int mode) {
@@ -64,6 +67,10 @@ bool CalendarService::hasTarget(int mode) const {
 }
 
 std::optional<QDate> CalendarService::PickDate(int mode, QDate initial, QWidget* parent) {
+    if (!initial.isValid() && hasTarget(mode)) {
+        if (const QLineEdit* field = m_targets[static_cast<std::size_t>(mode)].field)
+            initial = store::readTypedDate(field->text()).value_or(QDate());
+    }
     if (!initial.isValid()) initial = m_picked;
     CalendarDialog dialog(initial, parent);
     if (m_runner) m_runner(dialog);

@@ -45,12 +45,14 @@ public:
     // owner is destroyed (a closed window receives nothing).
     void registerTarget(int mode, std::function<void(QDate)> target);
     void registerTarget(int mode, QObject* owner, std::function<void(QDate)> target);
-    // A date field: the pick is written into it as "dd/mm/yyyy".
+    // A date field: the pick is written into it as "dd/mm/yyyy", and the calendar of this mode
+    // opens on the date the field holds.
     void registerTarget(int mode, QLineEdit* field);
     void removeTarget(int mode);
     bool hasTarget(int mode) const;
 
-    // Shows the calendar on `initial` (when not valid: the last picked date, else today). On a pick
+    // Shows the calendar on `initial`; when that is not valid, on the date the mode's date field
+    // holds (as shown or as typed, "1/2/24" too), else the last picked date, else today. On a pick
     // the date becomes the shared picked date, the target of `mode` (if any) receives it, and it is
     // returned. Esc: nothing changes, nullopt.
     std::optional<QDate> PickDate(int mode, QDate initial, QWidget* parent = nullptr);
@@ -66,6 +68,7 @@ private:
         std::function<void(QDate)> deliver;
         QPointer<QObject> owner;
         bool owned = false;
+        QPointer<QLineEdit> field;  // a date field target
     };
     Target* targetOf(int mode);
 

@@ -193,7 +193,21 @@ chart::ChartLayout paintChart(QPainter& painter, const QRect& area, const chart:
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillRect(area, toColor(look.background.value_or(c.coloreSfondo)));
+    // Sizes are chart pixels of a 96-dpi screen whatever the device, so that a printer's page,
+    // scaled to the chart's size, gets the labels in proportion to the rest.
+    const double pointScale = painter.device() && painter.device()->logicalDpiY() > 0
+                                  ? 96.0 / painter.device()->logicalDpiY()
+                                  : 1.0;
     if (data.empty() || data.inputs().security.rn == 0 || layout.displayed == 0 || area.isEmpty()) {
+        // Nothing to draw: the area says why, rather than staying blank.
+        const QString why = chart::emptyChartText(data);
+        if (!why.isEmpty() && !area.isEmpty()) {
+            QFont font = painter.font();
+            font.setPointSizeF(std::max(1, look.labelFontSize + 3) * pointScale);
+            painter.setFont(font);
+            painter.setPen(toColor(c.coloreBordo));
+            painter.drawText(area.adjusted(20, 20, -20, -20), Qt::AlignCenter | Qt::TextWordWrap, why);
+        }
         painter.restore();
         return layout;
     }
@@ -210,7 +224,7 @@ chart::ChartLayout paintChart(QPainter& painter, const QRect& area, const chart:
                   static_cast<double>(g.chartWidth)};
 
     QFont font = painter.font();
-    font.setPointSize(std::max(1, look.labelFontSize));
+    font.setPointSizeF(std::max(1, look.labelFontSize) * pointScale);
     painter.setFont(font);
     const double textHeight = QFontMetricsF(font, painter.device()).height();
 
@@ -495,7 +509,7 @@ chart::ChartLayout paintChart(QPainter& painter, const QRect& area, const chart:
         const std::vector<chart::DateTick> ticks = chart::dateTicks(layout, bars);
         // Every tick gets its mark; on a narrow chart a label that would run into another is left
         // out, the year changes (red) being the ones kept.
-        const QFontMetricsF metrics(painter.font());
+        const QFontMetricsF metrics(painter.font(), painter.device());
         std::vector<double> centres, widths;
         centres.reserve(ticks.size());
         widths.reserve(ticks.size());
@@ -539,6 +553,22 @@ QImage renderChart(QSize size, const chart::ChartData& data, const ChartLook& lo
     paintChart(painter, QRect(QPoint(0, 0), size), data, look);
     painter.end();
     return image;
+}
+
+Result<chart::ChartLayout> printChart(QPaintDevice& page, QSize chartSize, const chart::ChartData& data,
+                                      const ChartLook& look) {
+    const auto failed = [] {
+        return makeError("Stampa non riuscita: la stampante non è pronta o il file di stampa non si può scrivere.");
+    };
+    QPainter painter;
+    if (!painter.begin(&page)) return failed();
+    const QSize size = chartSize.isEmpty() ? QSize(1000, 700) : chartSize;
+    const QRect sheet = painter.viewport();
+    painter.setViewport(QRect(sheet.topLeft(), size.scaled(sheet.size(), Qt::KeepAspectRatio)));
+    painter.setWindow(QRect(QPoint(0, 0), size));
+    const chart::ChartLayout layout = paintChart(painter, QRect(QPoint(0, 0), size), data, look);
+    if (!painter.end()) return failed();
+    return layout;
 }
 
 }  // namespace kalviren::gui

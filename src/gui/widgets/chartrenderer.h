@@ -4,6 +4,7 @@
 // show the same chart. Painting reads the data only; nothing is loaded or computed here.
 
 #include "app/config.h"
+#include "app/result.h"
 #include "chart/chartdata.h"
 #include "chart/chartlayout.h"
 
@@ -14,6 +15,7 @@
 #include <QSize>
 
 class QPainter;
+class QPaintDevice;
 
 namespace kalviren::gui {
 
@@ -35,5 +37,13 @@ chart::ChartLayout paintChart(QPainter& painter, const QRect& area, const chart:
 
 // The same into a new image of `size` (ARGB32 premultiplied).
 QImage renderChart(QSize size, const chart::ChartData& data, const ChartLook& look);
+
+// The chart on a page (a printer, a PDF file): painted at `chartSize`, the size it has on the
+// screen (any size when that is empty), and scaled to fill the page's width or height with the
+// same proportions, so that labels, pens and margins keep their place. Returns the layout painted,
+// in the chart's own coordinates; an Error when painting cannot start or finish on the device (no
+// printer ready, a file that cannot be written).
+Result<chart::ChartLayout> printChart(QPaintDevice& page, QSize chartSize, const chart::ChartData& data,
+                                      const ChartLook& look);
 
 }  // namespace kalviren::gui

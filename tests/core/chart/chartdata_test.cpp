@@ -629,6 +629,40 @@ TEST_F(ChartDataTest, NoSecurityIsEmptyWithoutError) {
     EXPECT_TRUE(data.legend().isEmpty());
 }
 
+// With nothing to draw the chart area says why; with bars, or without a security, it says nothing.
+TEST_F(ChartDataTest, AnEmptyChartSaysWhy) {
+    inputs.security.firstValueDate = QDate(2024, 1, 1);
+    inputs.security.lastValueDate = QDate(2024, 5, 31);
+    struct Case {
+        const char* name;
+        std::int32_t rn;
+        QDate start, end, last;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {"bars", 1, QDate(2024, 3, 1), QDate(2024, 5, 31), QDate(2024, 5, 31), ""},
+        {"no security", 0, QDate(2024, 3, 1), QDate(2024, 5, 31), QDate(2024, 5, 31), ""},
+        {"a range without values", 1, QDate(2023, 1, 1), QDate(2023, 6, 30), QDate(2024, 5, 31),
+         "Nessun Valore del Titolo dal 01/01/2023 al 30/06/2023: i suoi Valori vanno dal 01/01/2024 al 31/05/2024."},
+        {"a date that does not read", 1, QDate(), QDate(2024, 5, 31), QDate(2024, 5, 31),
+         "Le date del periodo non sono valide: scrivere \"Dal:\" e \"Al:\" come gg/mm/aaaa."},
+        {"start after end", 1, QDate(2024, 6, 1), QDate(2024, 5, 31), QDate(2024, 5, 31),
+         "La data \"Dal:\" (01/06/2024) viene dopo la data \"Al:\" (31/05/2024)."},
+        {"a security without values", 2, QDate(2024, 3, 1), QDate(2024, 5, 31), QDate(),
+         "Il Titolo non ha Valori in Archivio."},
+        {"no values, blank dates", 2, QDate(), QDate(), QDate(), "Il Titolo non ha Valori in Archivio."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        inputs.security.rn = c.rn;
+        inputs.start = c.start;
+        inputs.end = c.end;
+        inputs.security.lastValueDate = c.last;
+        ASSERT_TRUE(data.refresh(db, inputs).ok());
+        EXPECT_EQ(emptyChartText(data), c.text);
+    }
+}
+
 TEST_F(ChartDataTest, RowsAreReusedUntilTheRangeChangesOrTheDataIsInvalidated) {
     ASSERT_TRUE(data.refresh(db, inputs).ok());
     EXPECT_EQ(data.bars().bars.size(), 110u);

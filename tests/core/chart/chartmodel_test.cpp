@@ -3,6 +3,8 @@
 
 #include "chart/chartmodel.h"
 
+#include "app/programdir.h"
+
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -294,9 +296,9 @@ TEST(ChartModelFolder, ListsModelFilesInNameOrder) {
     EXPECT_EQ(listChartModels(dir.path()), (QStringList{"A", "b", "g"}));
 
     // The path of a listed name finds its file whatever the case of its extension.
-    EXPECT_EQ(chartModelPath(dir.path(), "b"), dir.file("Modelli/b.MGR"));
-    EXPECT_TRUE(ReadChartModel(chartModelPath(dir.path(), "b")).ok());
-    EXPECT_EQ(chartModelPath(dir.path(), "Nuovo"), dir.file("Modelli/Nuovo.mgr"));
+    EXPECT_EQ(chartModelPath(dir.path(), "b").value(), dir.file("Modelli/b.MGR"));
+    EXPECT_TRUE(ReadChartModel(chartModelPath(dir.path(), "b").value()).ok());
+    EXPECT_EQ(chartModelPath(dir.path(), "Nuovo").value(), dir.file("Modelli/Nuovo.mgr"));
 }
 
 TEST(ChartModelFolder, MissingOrDifferentlyCasedFolder) {
@@ -307,7 +309,115 @@ TEST(ChartModelFolder, MissingOrDifferentlyCasedFolder) {
     ASSERT_TRUE(QDir(lower.path()).mkpath("modelli"));
     writeAll(lower.file("modelli/Base.mgr"), "");
     EXPECT_EQ(listChartModels(lower.path()), (QStringList{"Base"}));
-    EXPECT_EQ(chartModelPath(lower.path(), "Base"), lower.file("modelli/Base.mgr"));
+    EXPECT_EQ(chartModelPath(lower.path(), "Base").value(), lower.file("modelli/Base.mgr"));
+}
+
+// A model's file lies in "Modelli/" and nowhere else: a name that is not a plain file name is
+// refused before any path is made of it.
+TEST(ChartModelFolder, OnlyPlainFileNamesAreModelNames) {
+    struct Case {
+        QString name;
+        QString accepted;  // empty: refused
+    };
+    const std::vector<Case> cases = {
+        {"Breve", "Breve"},
+        {"  Analisi Candlestick 6 Mesi ", "Analisi Candlestick 6 Mesi"},
+        {"a.b", "a.b"},
+        {"Città e Paesi", "Città e Paesi"},
+        {"", ""},
+        {"   ", ""},
+        {".", ""},
+        {"..", ""},
+        {"../x", ""},
+        {"..\\x", ""},
+        {"sotto/x", ""},
+        {"/tmp/x", ""},
+        {"C:x", ""},
+        {"x*", ""},
+        {"x?", ""},
+        {"a\"b", ""},
+        {"<x>", ""},
+        {"x|y", ""},
+        {"riga\nnuova", ""},
+        {QString("nul") + QChar(0) + "x", ""},
+    };
+    TempFolder dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const Result<QString> checked = checkedModelName(c.name);
+        const Result<QString> path = chartModelPath(dir.path(), c.name);
+        ASSERT_EQ(checked.ok(), !c.accepted.isEmpty());
+        ASSERT_EQ(path.ok(), !c.accepted.isEmpty());
+        if (checked.ok()) {
+            EXPECT_EQ(*checked, c.accepted);
+            EXPECT_EQ(*path, dir.file("Modelli/" + c.accepted + ".mgr"));
+        } else {
+            EXPECT_TRUE(QString::fromStdString(checked.error().message).startsWith("Il nome del Modello \""))
+                << checked.error().message;
+        }
+    }
+}
+
+TEST(ChartModelFolder, SavingWritesOnlyIntoTheModelsFolder) {
+    TempFolder dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("Modelli"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("Altro"));
+    ChartModel model;
+    model.period = "1 Anno";
+
+    // The dialog's own path, with or without the extension.
+    EXPECT_EQ(SaveChartModel(dir.path(), dir.file("Modelli/Annuale.mgr"), model).value(), "Annuale");
+    EXPECT_EQ(SaveChartModel(dir.path(), dir.file("Modelli/Senza"), model).value(), "Senza");
+    EXPECT_EQ(ReadChartModel(dir.file("Modelli/Senza.mgr")).value().period, "1 Anno");
+
+    // A name typed as "../x", another folder, a folder's name: refused, nothing written.
+    for (const QString& chosen : {dir.file("Modelli/../Fuori.mgr"), dir.file("Altro/Fuori.mgr"),
+                                  dir.file("Modelli/../Modelli/../Fuori"), dir.file("Modelli/..")}) {
+        SCOPED_TRACE(chosen.toStdString());
+        const Result<QString> saved = SaveChartModel(dir.path(), chosen, model);
+        ASSERT_FALSE(saved.ok());
+        EXPECT_TRUE(QString::fromStdString(saved.error().message).startsWith("Un Modello del Grafico si salva nella cartella"))
+            << saved.error().message;
+    }
+    EXPECT_FALSE(QFile::exists(dir.file("Fuori.mgr")));
+    EXPECT_FALSE(QFile::exists(dir.file("Fuori")));
+    EXPECT_FALSE(QFile::exists(dir.file("Altro/Fuori.mgr")));
+    EXPECT_EQ(listChartModels(dir.path()), (QStringList{"Annuale", "Senza"}));
+}
+
+// The importers give new securities "Analisi Candlestick 6 Mesi" (funds "Analisi Lineare 1 Anno")
+// as their default model: a new program folder has both, a model the user changed is kept, and
+// one that was deleted comes back at the next start.
+TEST(ChartModelSeed, ANewProgramFolderHasTheImportersDefaultModels) {
+    TempFolder dir;
+    ASSERT_TRUE(app::seedProgramDir(dir.path()).ok());
+    EXPECT_EQ(listChartModels(dir.path()), (QStringList{"Analisi Candlestick 6 Mesi", "Analisi Lineare 1 Anno"}));
+
+    const ChartModel candles = ReadChartModel(chartModelPath(dir.path(), "Analisi Candlestick 6 Mesi").value()).value();
+    EXPECT_EQ(candles.period, "6 Mesi");
+    EXPECT_EQ(candles.chartType, "Candlestick");
+    EXPECT_EQ(candles.viewMode, 1);
+    EXPECT_EQ(candles.background, (app::Rgb{255, 255, 255}));
+    EXPECT_EQ(candles.switches, DisplaySwitches{}) << "the switches the chart starts with";
+    const ChartModel funds = ReadChartModel(chartModelPath(dir.path(), "Analisi Lineare 1 Anno").value()).value();
+    EXPECT_EQ(funds.period, "1 Anno");
+    EXPECT_EQ(funds.chartType, "Lineare");
+    EXPECT_EQ(funds.viewMode, 0) << "the funds colour set";
+    EXPECT_EQ(funds.switches, DisplaySwitches{});
+    for (const ChartModel& m : {candles, funds}) {
+        EXPECT_GE(periodIndex(m.period), 0);
+        EXPECT_GE(chartTypeIndex(m.chartType), 0);
+    }
+
+    ChartModel mine = candles;
+    mine.period = "1 Mese";
+    ASSERT_TRUE(WriteChartModel(dir.file("Modelli/Analisi Candlestick 6 Mesi.mgr"), mine).ok());
+    ASSERT_TRUE(QFile::remove(dir.file("Modelli/Analisi Lineare 1 Anno.mgr")));
+    const auto again = app::seedProgramDir(dir.path());
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(*again, QStringList{"Modelli/Analisi Lineare 1 Anno.mgr"});
+    EXPECT_EQ(ReadChartModel(dir.file("Modelli/Analisi Candlestick 6 Mesi.mgr")).value().period, "1 Mese");
+    EXPECT_EQ(ReadChartModel(dir.file("Modelli/Analisi Lineare 1 Anno.mgr")).value(), funds);
 }
 
 TEST(ChartModelFolder, DefaultEntryByTheFirstThirtyCharacters) {

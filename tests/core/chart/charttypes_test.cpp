@@ -159,6 +159,47 @@ TEST(Periods, ShiftMovesTheEndByHalfThePeriod) {
 }
 
 // The window shifts "Al:" and then sets "Dal:" from it: both dates move by one month each time.
+// The chart opens on today, or on the last value of an archive that stops before today.
+TEST(Periods, TheRangeEndsAtTheLastValueWhenItIsOlderThanToday) {
+    struct Case {
+        const char* name;
+        QDate today, last, end;
+    };
+    const QDate today(2024, 5, 20);
+    const std::vector<Case> cases = {
+        {"stale archive", today, QDate(2019, 3, 15), QDate(2019, 3, 15)},
+        {"up to date", today, today, today},
+        {"values after today", today, QDate(2024, 5, 31), today},
+        {"no values", today, QDate(), today},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(rangeEnd(c.today, c.last), c.end) << c.name;
+    }
+    // "6 Mesi" counted back from that end.
+    EXPECT_EQ(periodStart(rangeEnd(today, QDate(2019, 3, 15)), kDefaultPeriod), QDate(2018, 9, 15));
+}
+
+TEST(Periods, ADateBoxReadsWhatItShowsAndWhatIsTyped) {
+    struct Case {
+        QString text;
+        QDate day;  // invalid: does not read
+    };
+    const std::vector<Case> cases = {
+        {"15/03/2024", QDate(2024, 3, 15)}, {" 1/2/24 ", QDate(2024, 2, 1)}, {"01-02-1995", QDate(1995, 2, 1)},
+        {"1.2.30", QDate(1930, 2, 1)},      {"31/12/29", QDate(2029, 12, 31)},
+        {"31/02/2024", QDate()},            {"15/03", QDate()},             {"oggi", QDate()},
+        {"", QDate()},                      {"15/13/2024", QDate()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const std::optional<QDate> read = readBoxDate(c.text);
+        ASSERT_EQ(read.has_value(), c.day.isValid());
+        if (read) {
+            EXPECT_EQ(*read, c.day);
+        }
+    }
+}
+
 TEST(Periods, ThreeMonthsShiftedForwardTwiceMovesBothDatesAMonthEachTime) {
     const int p = periodIndex("3 Mesi");
     QDate end(2024, 5, 15);

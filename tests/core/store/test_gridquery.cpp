@@ -342,5 +342,5 @@ TEST(GridCells, TextsShownAndValuesTyped) {
     dated.caption = "Data Quota";
     dated.type = T::Date;
     EXPECT_EQ(cellValueFromText(dated, "32/01/2024").error().message,
-              "il valore \"32/01/2024\" non è una data (gg/mm/aaaa) per la colonna Data Quota.");
+              "il valore \"32/01/2024\" non è una data (gg/mm/aaaa) per la colonna \"Data Quota\".");
 }

@@ -304,16 +304,33 @@ TEST_F(Picker, CreateLevelStoresAnActiveLevelWithTextsAsTheDatabaseKeepsThem) {
     }
 }
 
-TEST(PickerLevelValue, ReadsAPointDecimalAndGivesZeroForAnythingElse) {
+TEST(PickerLevelValue, ReadsAPointDecimalAndRefusesAnythingElse) {
     struct Case {
         const char* text;
-        float expected;
+        std::optional<float> expected;  // nullopt: refused
+        const char* message;             // the refusal's first words
     };
     const Case cases[] = {
-        {"12.5", 12.5f}, {" 3 ", 3.0f},   {"-0.75", -0.75f}, {"1e2", 100.0f}, {"12,5", 0.0f},
-        {"1,250", 0.0f}, {"abc", 0.0f},   {"", 0.0f},        {"1e300", 0.0f}, {"inf", 0.0f},
+        {"12.5", 12.5f, ""},
+        {" 3 ", 3.0f, ""},
+        {"1e2", 100.0f, ""},
+        {"0", 0.0f, ""},
+        {"abc", std::nullopt, "Il valore del Segnale \"abc\" non è un numero"},
+        {"12,5", std::nullopt, "Il valore del Segnale \"12,5\" non è un numero"},
+        {"1,250", std::nullopt, "Il valore del Segnale \"1,250\" non è un numero"},
+        {"", std::nullopt, "Il valore del Segnale \"\" non è un numero"},
+        {"inf", std::nullopt, "Il valore del Segnale \"inf\" non è un numero"},
+        {"-0.75", std::nullopt, "Il valore del Segnale \"-0.75\" è negativo"},
+        {"1e300", std::nullopt, "Il valore del Segnale \"1e300\" è troppo grande"},
     };
-    for (const Case& c : cases) EXPECT_EQ(levelValueFromText(c.text), c.expected) << c.text;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Result<float> read = levelValueFromText(c.text);
+        ASSERT_EQ(read.ok(), c.expected.has_value());
+        if (c.expected) EXPECT_EQ(*read, *c.expected);
+        else EXPECT_TRUE(QString::fromStdString(read.error().message).startsWith(QString::fromUtf8(c.message)))
+            << read.error().message;
+    }
 }
 
 TEST(PickerSearch, MatchesTheNameBeforeTheFirstBracketWithoutCase) {

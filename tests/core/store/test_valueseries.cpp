@@ -227,7 +227,7 @@ TEST(ValueSeriesTransform, PeriodTexts) {
              {"", "29/02/2024"}, {"01/02/2024", ""}, {"31/02/2024", "01/03/2024"}, {"02/02/2024", "01/02/2024"}}) {
         const auto bad = TransformPeriod(from, to);
         ASSERT_FALSE(bad.ok()) << from.toStdString() << " " << to.toStdString();
-        EXPECT_EQ(bad.error().message, "Date del Periodo di Trasformazione non corrette !!!    Reiserire ...");
+        EXPECT_EQ(bad.error().message, "Date del Periodo di Trasformazione non corrette !!!    Reinserire ...");
     }
 }
 

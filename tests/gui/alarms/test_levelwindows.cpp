@@ -175,7 +175,7 @@ TEST_F(LevelWindows, AllLevelsGridEditsDeletesAndRereadsAfterTheTest) {
     EXPECT_EQ(level(high).note, "nota");
     EXPECT_FALSE(m->setData(m->index(1, 4), "undici", Qt::EditRole));
     ASSERT_FALSE(prompter.shown.empty());
-    EXPECT_TRUE(prompter.shown.back().text.startsWith("Data error event hit err: "))
+    EXPECT_TRUE(prompter.shown.back().text.startsWith("Errore nei dati: "))
         << prompter.shown.back().text.toStdString();
     EXPECT_EQ(level(high).valore, 11.0f);
 

@@ -153,7 +153,7 @@ TEST(ChartSettingsDialog, OpensWithTitleTabsLabelsAndStoredColours) {
     EXPECT_EQ(colours, before);  // opening alone changes nothing
 }
 
-TEST(ChartSettingsDialog, StyleListsShowTheStoredStyleUpperCasedAndAnyOtherAsDashed) {
+TEST(ChartSettingsDialog, StyleListsShowTheStoredStyleUpperCasedAndAnUnknownNameAsDashed) {
     struct Case {
         const char* stored;
         const char* shown;
@@ -163,11 +163,11 @@ TEST(ChartSettingsDialog, StyleListsShowTheStoredStyleUpperCasedAndAnyOtherAsDas
         {"CONTINUA", "CONTINUA"},
         {"continua", "CONTINUA"},
         {"Tratteggiata", "TRATTEGGIATA"},
-        {"PUNTEGGIATA", "TRATTEGGIATA"},  // a style the file may hold that the list does not offer
-        {"", "TRATTEGGIATA"},             // a key missing from the file
+        {"PUNTEGGIATA", "PUNTEGGIATA"},  // another line style the file may hold: shown as it is
+        {"", "TRATTEGGIATA"},            // a key missing from the file
         {"TRATTEGGIATA", "TRATTEGGIATA"},
         {"CONTINUA ", "TRATTEGGIATA"},  // only the case is forgiven
-        {"tratto punto", "TRATTEGGIATA"},
+        {"tratto punto", "TRATTO PUNTO"},
         {"cONTINUa", "CONTINUA"},
         {"tratteggiata", "TRATTEGGIATA"},
     };
@@ -190,6 +190,25 @@ TEST(ChartSettingsDialog, StyleListsShowTheStoredStyleUpperCasedAndAnyOtherAsDas
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->currentText(), cases[i].shown);
     }
+}
+
+// A new configuration file draws the grid "PUNTEGGIATA" in both sets: the dialog shows that, not
+// the dashed line, and Ok leaves it as it was.
+TEST(ChartSettingsDialog, TheGridStyleOfANewConfigurationIsShownAndKept) {
+    auto colours = app::defaultConfigSettings(QDate(2024, 1, 2)).analysis;
+    ASSERT_EQ(colours.titoli.stileGriglia, "PUNTEGGIATA");
+    const auto before = colours;
+    ScriptedPicker script;
+    ChartSettingsDialog dialog(colours, script.picker());
+    for (auto tab : kTabs) {
+        QComboBox* grid = dialog.styleList(tab, 1);
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->currentText(), "PUNTEGGIATA");
+        EXPECT_EQ(grid->count(), 3);
+        EXPECT_EQ(dialog.styleList(tab, 6)->count(), 2) << "the lists of the other styles offer the two";
+    }
+    dialog.okButton()->click();
+    EXPECT_EQ(colours, before);
 }
 
 TEST(ChartSettingsDialog, EachColourButtonStoresThePickAtOnceInItsOwnField) {
@@ -277,7 +296,7 @@ TEST(ChartSettingsDialog, OkStoresTheTenStyleListsAnnullaAndEscapeKeepColoursOnl
         SCOPED_TRACE(c.name);
         auto colours = distinctColours();
         colours.titoli.stileMM2 = "continua";         // left alone: Ok writes back what is shown, "CONTINUA"
-        colours.fondi.stileMM3 = "PUNTEGGIATA";      // left alone: shown and written back as "TRATTEGGIATA"
+        colours.fondi.stileMM3 = "PUNTEGGIATA";      // left alone: shown and written back as it is
         colours.fondi.stileGriglia = "TRATTEGGIATA";  // changed below to "CONTINUA"
         const auto before = colours;
 
@@ -309,7 +328,6 @@ TEST(ChartSettingsDialog, OkStoresTheTenStyleListsAnnullaAndEscapeKeepColoursOnl
             expected.titoli.stileMMIndicatore = "TRATTEGGIATA";
             expected.fondi.stileMM1 = "TRATTEGGIATA";
             expected.fondi.stileGriglia = "CONTINUA";
-            expected.fondi.stileMM3 = "TRATTEGGIATA";
         }
         EXPECT_EQ(colours, expected);
     }

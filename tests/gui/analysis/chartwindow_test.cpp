@@ -22,6 +22,7 @@
 #include "widgets/calendar.h"
 #include "widgets/chartcanvas.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
@@ -61,7 +62,9 @@ protected:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, tmp.path() + "settings");
         ASSERT_TRUE(app::StartupCore(state, {tmp.path() + "home/", QString(), QDate::currentDate()}).ok());
         state.introFlags = {0, 0, 0, 0};
-        QDir().mkpath(state.programDir + "Modelli");
+        // The tests choose their own models: the ones a new program folder has are set aside.
+        for (const QString& seeded : QDir(state.programDir + "Modelli").entryList({"*.mgr"}, QDir::Files))
+            QFile::remove(state.programDir + "Modelli/" + seeded);
         eni = addSecurity("ENI", "S&P/MIB");
         fiat = addSecurity("FIAT", "S&P/MIB");
         vuoto = addSecurity("VUOTO", "Fondi");
@@ -79,14 +82,15 @@ protected:
         return store::CreateSecurity(*state.dataDb, {nome, "TITOLO", paniere, 0, {}, aux1}).value();
     }
 
-    // `count` working days of values ending today: a slow wave around 10 with a drift.
-    void addSeries(std::int32_t rn, int count) {
+    // `count` days of values ending `last` (today, whatever the weekday, so that the chart opens on
+    // today), the others working days: a slow wave around 10 with a drift.
+    void addSeries(std::int32_t rn, int count, QDate last = QDate::currentDate()) {
         store::Transaction tx(*state.dataDb);
         store::Statement st(*state.dataDb, "INSERT INTO Valori (RNTitolo, Data, Apertura, Massimo, Minimo, Chiusura, "
                                            "Volume, Differenza) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-        QDate d = QDate::currentDate();
+        QDate d = last;
         for (int i = count - 1; i >= 0; --i) {
-            while (d.dayOfWeek() > 5) d = d.addDays(-1);
+            while (d.dayOfWeek() > 5 && d != last) d = d.addDays(-1);
             const float close = static_cast<float>(10 + 2 * std::sin(i / 15.0) + i * 0.01);
             const float open = close - 0.1f;
             st.bindAll(rn, app::toDaySerial(d), open, close + 0.3f, open - 0.3f, close,
@@ -105,7 +109,7 @@ protected:
     store::SecurityRecord record(std::int32_t rn) { return store::ReadSecurityRecord(*state.dataDb, rn).value(); }
 
     void writeModel(const QString& name, const chart::ChartModel& model) {
-        ASSERT_TRUE(chart::WriteChartModel(chart::chartModelPath(state.programDir, name), model).ok());
+        ASSERT_TRUE(chart::WriteChartModel(chart::chartModelPath(state.programDir, name).value(), model).ok());
     }
 
     gui::ChartWindow* open(std::int32_t rn) {
@@ -156,6 +160,8 @@ TEST_F(ChartWindowTest, StartsOnTheLastSixMonthsWithCandlesAndTheDefaultSwitches
     EXPECT_EQ(w->indicatorList()->currentText(), "MACD");
     EXPECT_EQ(w->modelList()->currentText(), " ");
     EXPECT_TRUE(w->defaultModelBox()->isChecked());
+    EXPECT_EQ(w->defaultModelBox()->toolTip(),
+              "Utilizza il Modello Predefinito del Titolo anziché i Parametri correnti del Grafico");
     EXPECT_FALSE(w->autoRedrawTimer()->isActive());
     EXPECT_TRUE(w->optionsPanel()->isHidden());
     EXPECT_TRUE(w->canvas()->toolTip().isEmpty());
@@ -192,6 +198,70 @@ TEST_F(ChartWindowTest, StartsOnTheLastSixMonthsWithCandlesAndTheDefaultSwitches
     EXPECT_FALSE(state.chartWindowOpen);
     EXPECT_EQ(state.dataWindowsOpen, windowsBefore);
     EXPECT_EQ(commands->window(), nullptr);
+}
+
+// An archive that was not brought up to date: the chart opens on the security's last six months,
+// counted back from its last value, not on an empty range ending today.
+TEST_F(ChartWindowTest, OnAnArchiveThatStopsBeforeTodayTheChartOpensOnItsLastValues) {
+    const std::int32_t stale = addSecurity("VECCHIO", "S&P/MIB");
+    addSeries(stale, 300, QDate(2019, 3, 15));
+    gui::ChartWindow* w = open(stale);
+    EXPECT_EQ(w->toField()->text(), "15/03/2019");
+    EXPECT_EQ(w->fromField()->text(), "15/09/2018");
+    EXPECT_FALSE(w->data().empty());
+    EXPECT_GT(w->data().bars().displayed, 100u);
+    EXPECT_EQ(w->data().bars().bars.back().data, app::toDaySerial(QDate(2019, 3, 15)));
+}
+
+// Nothing to draw: the chart area says why instead of staying blank.
+TEST_F(ChartWindowTest, ARangeWithoutValuesSaysSoInTheChartArea) {
+    // The pixels that differ from the background: the text drawn on it.
+    const auto ink = [](const QImage& image, const QColor& background) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) n += image.pixelColor(x, y) != background;
+        return n;
+    };
+    const QColor background = gui::toColor(state.config.analysis.titoli.coloreSfondo);
+    gui::ChartWindow* w = open(eni);
+    w->fromField()->setText("01/01/2001");
+    w->toField()->setText("30/06/2001");
+    w->toolButton("Rigenera il Grafico")->click();
+    ASSERT_TRUE(w->data().empty());
+    EXPECT_TRUE(chart::emptyChartText(w->data()).startsWith("Nessun Valore del Titolo dal 01/01/2001 al 30/06/2001: "));
+    EXPECT_GT(ink(w->canvas()->image(), background), 50) << "the reason is written in the area";
+
+    open(vuoto);
+    EXPECT_EQ(chart::emptyChartText(w->data()), "Il Titolo non ha Valori in Archivio.");
+    EXPECT_GT(ink(w->canvas()->image(), background), 50);
+}
+
+// A date typed in a box is read when the user leaves it or presses Enter: a short form is written
+// out in full, a text that is no date is refused with a message and draws nothing.
+TEST_F(ChartWindowTest, ATypedDateThatDoesNotReadIsRefused) {
+    gui::ChartWindow* w = open(eni);
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const auto typeInto = [](QLineEdit* box, const QString& text) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    const int before = w->refreshCount();
+    typeInto(w->fromField(), "31/02/2024");
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text, "La data \"31/02/2024\" della casella \"Dal:\" non è valida: scrivere la data "
+                                      "come gg/mm/aaaa (es. 15/03/2024).");
+    EXPECT_EQ(w->refreshCount(), before) << "nothing drawn";
+    EXPECT_EQ(w->fromField()->text(), "31/02/2024") << "kept, to be put right";
+
+    prompter.shown.clear();
+    typeInto(w->fromField(), "1/2/24");
+    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_EQ(w->fromField()->text(), "01/02/2024");
+    EXPECT_EQ(w->refreshCount(), before + 1);
+    EXPECT_EQ(w->data().inputs().start, QDate(2024, 2, 1));
 }
 
 TEST_F(ChartWindowTest, OpeningAndSwitchingSecurityDrawOnce) {
@@ -268,10 +338,12 @@ TEST_F(ChartWindowTest, EnterInADateBoxDrawsTheTypedRange) {
     QTest::keyClick(w->fromField(), Qt::Key_Return);
     EXPECT_EQ(w->refreshCount(), before + 1);
     EXPECT_EQ(w->data().inputs().start, from);
-    // Text that is not a date draws nothing.
+    // Text that is not a date is refused and draws nothing.
     w->toField()->setText("31/02/20xx");
     QTest::keyClick(w->toField(), Qt::Key_Return);
-    EXPECT_TRUE(w->data().empty());
+    EXPECT_EQ(w->refreshCount(), before + 1);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_TRUE(prompter.shown[0].text.startsWith("La data \"31/02/20xx\" della casella \"Al:\" non è valida"));
 }
 
 TEST_F(ChartWindowTest, ShiftsMoveBothDatesByHalfThePeriod) {
@@ -323,11 +395,11 @@ TEST_F(ChartWindowTest, TheWholeSeriesReadsTheDatesAfreshAndIsBlankWithoutValues
     EXPECT_EQ(w->fromField()->text(), "");
     EXPECT_EQ(w->toField()->text(), "");
     EXPECT_TRUE(w->data().empty());
-    // Nothing but the background is painted.
+    // No chart: only the reason, written in the middle of the background.
+    EXPECT_EQ(chart::emptyChartText(w->data()), "Il Titolo non ha Valori in Archivio.");
     const QImage& image = w->canvas()->image();
     const QColor background = gui::toColor(state.config.analysis.titoli.coloreSfondo);
-    for (const QPoint p : {QPoint(5, 5), QPoint(image.width() / 2, image.height() / 2),
-                           QPoint(image.width() - 40, image.height() - 30)})
+    for (const QPoint p : {QPoint(5, 5), QPoint(image.width() - 40, image.height() - 30)})
         EXPECT_EQ(image.pixelColor(p), background) << p.x() << "," << p.y();
 }
 
@@ -457,7 +529,21 @@ TEST_F(ChartWindowTest, TheMainWindowPrintsTheChartWhileItIsOpen) {
     ASSERT_TRUE(window->runCommand("stampaGrafico"));
     EXPECT_TRUE(prompter.shown.empty());
     ASSERT_TRUE(QFileInfo::exists(pdf));
-    EXPECT_GT(QFileInfo(pdf).size(), 10000) << "a page with the window's picture";
+    // The chart painted on the page, its labels and legend as text, not a picture of the window.
+    const QByteArray printed = test::readAll(pdf);
+    EXPECT_GT(printed.size(), 10000);
+    EXPECT_TRUE(printed.contains("/BaseFont")) << "text drawn on the page, with its font";
+    EXPECT_FALSE(printed.contains("/Subtype /Image")) << "no picture of the window";
+
+    // A printer that cannot start is said.
+    printer.setOutputFileName(tmp.path() + "manca/grafico.pdf");
+    ASSERT_TRUE(window->runCommand("stampaGrafico"));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].icon, gui::Prompter::Icon::Critical);
+    EXPECT_EQ(prompter.shown[0].text,
+              "Stampa non riuscita: la stampante non è pronta o il file di stampa non si può scrivere.");
+    prompter.shown.clear();
+    printer.setOutputFileName(pdf);
 
     // Closed, the command says so and prints nothing.
     QFile::remove(pdf);
@@ -575,7 +661,7 @@ TEST_F(ChartWindowTest, AModelSetsPeriodTypeViewBackgroundAndSwitches) {
     EXPECT_TRUE(prompter.shown.empty());
 
     // A model whose file has gone is refused and changes nothing.
-    QFile::remove(chart::chartModelPath(state.programDir, "Sparito"));
+    QFile::remove(chart::chartModelPath(state.programDir, "Sparito").value());
     w->switchBox("Griglia del Grafico")->setChecked(true);
     const chart::DisplaySwitches kept = w->switches();
     w->modelList()->setCurrentText("Sparito");
@@ -647,7 +733,7 @@ TEST_F(ChartWindowTest, SavingAModelWritesTheFileAndLeavesTheBlankEntry) {
     w->chartTypeList()->setCurrentText("Barre 1 Mese");
     w->switchBox("Bollinger Bands")->setChecked(true);
     w->switchBox("Fan di Fibonacci")->setChecked(false);
-    const QString path = chart::chartModelPath(state.programDir, "Mensile");
+    const QString path = chart::chartModelPath(state.programDir, "Mensile").value();
     QString askedTitle, askedFolder, askedFilter;
     w->setSaveDialog([&](QWidget*, const QString& title, const QString& folder, const QString& filter) {
         askedTitle = title;
@@ -681,15 +767,25 @@ TEST_F(ChartWindowTest, SavingAModelWritesTheFileAndLeavesTheBlankEntry) {
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_TRUE(prompter.shown.empty());
 
-    // A file that cannot be written is said, not passed over.
-    w->setSaveDialog([&](QWidget*, const QString&, const QString&, const QString&) {
-        return tmp.path() + "manca/Mensile.mgr";
-    });
+    // A file that cannot be written is said, not passed over (a folder stands where it would go).
+    ASSERT_TRUE(QDir().mkpath(path));
+    w->setSaveDialog([&](QWidget*, const QString&, const QString&, const QString&) { return path; });
     w->saveModelButton()->click();
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].icon, gui::Prompter::Icon::Critical);
-    EXPECT_TRUE(prompter.shown[0].text.contains("manca/Mensile.mgr")) << prompter.shown[0].text.toStdString();
+    EXPECT_TRUE(prompter.shown[0].text.contains("Mensile.mgr")) << prompter.shown[0].text.toStdString();
     EXPECT_EQ(w->modelList()->currentIndex(), 0);
+
+    // A name typed as "../Fuori" in the dialog would land outside the models folder: refused.
+    prompter.shown.clear();
+    w->setSaveDialog([&](QWidget*, const QString&, const QString&, const QString&) {
+        return state.programDir + "Modelli/../Fuori.mgr";
+    });
+    w->saveModelButton()->click();
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_TRUE(prompter.shown[0].text.startsWith("Un Modello del Grafico si salva nella cartella"))
+        << prompter.shown[0].text.toStdString();
+    EXPECT_FALSE(QFile::exists(state.programDir + "Fuori.mgr"));
 }
 
 TEST_F(ChartWindowTest, AssigningTheDefaultModelWritesAux1) {
@@ -1016,6 +1112,11 @@ TEST_F(ChartWindowTest, ADoubleClickOnADateBoxPicksFromTheCalendar) {
     EXPECT_EQ(w->data().inputs().start, QDate(2024, 3, 8));
     QTest::mouseDClick(w->toField(), Qt::LeftButton);
     EXPECT_EQ(w->toField()->text(), "08/03/2024");
+
+    // A date typed the short way opens the calendar on that day too.
+    w->toField()->setText("1/3/21");
+    QTest::mouseDClick(w->toField(), Qt::LeftButton);
+    EXPECT_EQ(openedOn, QDate(2021, 3, 1));
 
     // Leaving the calendar with Esc changes nothing and draws nothing.
     window->calendar().setRunner([](gui::CalendarDialog& d) { d.reject(); });

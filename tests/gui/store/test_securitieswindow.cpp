@@ -663,13 +663,14 @@ TEST_F(ParametersTest, ChartModelListStoresTheChosenModelAtOnce) {
 
     auto* p = openParameters();
     QComboBox* list = p->chartModel();
-    ASSERT_EQ(list->count(), 4);
+    ASSERT_EQ(list->count(), 5) << "with the other model a new program folder has";
     EXPECT_EQ(list->itemText(0), "");
     EXPECT_EQ(list->itemText(1), "Analisi Candlestick 6 Mesi");
-    EXPECT_EQ(list->itemText(2), "Lineare");
+    EXPECT_EQ(list->itemText(2), "Analisi Lineare 1 Anno");
+    EXPECT_EQ(list->itemText(3), "Lineare");
     EXPECT_EQ(list->currentIndex(), 1) << "the model of Aux1 is selected";
 
-    list->setCurrentIndex(3);
+    list->setCurrentIndex(4);
     EXPECT_EQ(record(rn).aux1, "Una Analisi dal nome davvero l") << "its first 30 characters, stored at once";
     EXPECT_EQ(state.securityParams.chartModel, "Una Analisi dal nome davvero l");
     list->setCurrentIndex(0);

@@ -295,16 +295,21 @@ TEST_F(SecurityPickerWindow, Mode21AsksThreeTimesAndCreatesTheLevel) {
                     " AND Tipo = '>=' AND Valore = 12.5 AND Note = ' ' AND Attivo = -1 AND Scattato = 0"),
               1);
 
-    // A value that is no number is 0; cancelling any prompt creates nothing.
+    // A value that is no number is refused before the note is asked; cancelling any prompt
+    // creates nothing.
+    prompter.asked.clear();
     prompter.inputs = {QString("<"), QString("12,5"), QString("nota")};
     picker->showFor(gui::kPickNewLevel);
     doubleClick(node({"Titoli", "Milano", "Eni"}));
-    EXPECT_EQ(count("SELECT COUNT(*) FROM SLeTP WHERE Tipo = '<' AND Valore = 0 AND Note = 'nota'"), 1);
+    EXPECT_EQ(prompter.asked.size(), 2u);
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_TRUE(prompter.shown.back().text.startsWith("Il valore del Segnale \"12,5\" non è un numero"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SLeTP"), 1);
     prompter.inputs = {QString("<"), std::nullopt};
     picker->showFor(gui::kPickNewLevel);
     doubleClick(node({"Titoli", "Milano", "Eni"}));
-    EXPECT_EQ(count("SELECT COUNT(*) FROM SLeTP"), 2);
-    EXPECT_EQ(refreshed, 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SLeTP"), 1);
+    EXPECT_EQ(refreshed, 1);
     EXPECT_EQ(picks, (std::vector<int>{eni, eni, eni})) << "the pick itself stands";
 }
 

@@ -12,6 +12,7 @@
 #include "store/valueswindow.h"
 #include "support/testsupport.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QHeaderView>
@@ -179,18 +180,21 @@ TEST_F(ValuesWindowTest, EditingTheGridWritesThroughAndRecomputesTheChange) {
     // A refused text: the data error message, nothing written.
     EXPECT_FALSE(m->setData(m->index(2, M::Apertura), QStringLiteral("mille")));
     ASSERT_FALSE(prompter.shown.empty());
-    EXPECT_TRUE(prompter.shown.back().text.startsWith("Data error event hit err:")) << prompter.shown.back().text.toStdString();
+    EXPECT_EQ(prompter.shown.back().text,
+              "Errore nei dati: il valore \"mille\" nella colonna \"Apertura:\" non è un numero.");
     EXPECT_EQ(stored(rn["FIAT"], day(8, 1, 2024))->apertura, 1234.5f);
     // A day the security already has.
     EXPECT_FALSE(m->setData(m->index(2, M::Data), QStringLiteral("05/01/2024")));
-    EXPECT_EQ(prompter.shown.back().text, "Data error event hit err: Il Titolo ha già un Valore alla Data 05/01/2024 !!!");
+    EXPECT_EQ(prompter.shown.back().text, "Errore nei dati: Il Titolo ha già un Valore alla Data 05/01/2024 !!!");
 
-    // The new-row line keeps the close until it has a day, then becomes a row of the security:
-    // (990 / 1320 - 1) * 100 = -25.
+    // The new-row line keeps what is typed until it is committed with a day and a close, and then
+    // becomes a row of the security: (990 / 1320 - 1) * 100 = -25.
     ASSERT_TRUE(m->setData(m->index(3, M::Chiusura), QStringLiteral("990")));
+    ASSERT_TRUE(m->setData(m->index(3, M::Data), QStringLiteral("09/01/2024")));
     EXPECT_FALSE(stored(rn["FIAT"], day(9, 1, 2024)));
     EXPECT_EQ(cell(w, 3, M::Chiusura), "990.000");
-    ASSERT_TRUE(m->setData(m->index(3, M::Data), QStringLiteral("09/01/2024")));
+    EXPECT_EQ(m->rowCount(), 4);
+    ASSERT_TRUE(m->commitNewRow().value());
     ASSERT_EQ(m->rowCount(), 5);
     EXPECT_EQ(cell(w, 3, M::Differenza), "-25.000");
     EXPECT_EQ(cell(w, 4, M::Chiusura), "") << "a fresh new-row line";
@@ -210,6 +214,63 @@ TEST_F(ValuesWindowTest, EditingTheGridWritesThroughAndRecomputesTheChange) {
     EXPECT_EQ(cell(w, 0, M::Volume), "1,234,567");
     EXPECT_EQ(header->sortIndicatorSection(), M::Volume);
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
+// A new day typed as a user types it: the day, Tab, the close, Tab. The line is written only when
+// the user leaves it, with both; until then it stays the row being typed.
+TEST_F(ValuesWindowTest, ANewDayTypedWithTabIsWrittenWhenTheUserLeavesTheLine) {
+    state.currentSecurityRN = rn["FIAT"];
+    gui::ValuesWindow* w = openEditor();
+    ASSERT_NE(w, nullptr);
+    QTableView* view = w->view();
+    M* m = w->model();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    view->setFocus();
+    const auto type = [view](const QString& text) {
+        for (const QChar c : text) QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : view, c);
+    };
+    const auto key = [view](Qt::Key k) { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view, k); };
+
+    view->setCurrentIndex(m->index(3, M::Data));  // the new-row line
+    type("09/01/2024");
+    key(Qt::Key_Tab);
+    EXPECT_EQ(m->rowCount(), 4) << "no row yet";
+    EXPECT_FALSE(stored(rn["FIAT"], day(9, 1, 2024)));
+    EXPECT_EQ(view->currentIndex().row(), 3) << "still on the line being typed";
+    EXPECT_EQ(view->currentIndex().column(), M::Chiusura);
+    type("990");
+    key(Qt::Key_Tab);
+    EXPECT_EQ(cell(w, 3, M::Data), "09/01/24");
+    EXPECT_EQ(cell(w, 3, M::Chiusura), "990.000");
+    EXPECT_FALSE(stored(rn["FIAT"], day(9, 1, 2024)));
+
+    // Up to the row above: the line is written with its close, the change from the day before:
+    // (990 / 1234.5 - 1) * 100 = -19.806.
+    key(Qt::Key_Up);
+    ASSERT_EQ(m->rowCount(), 5);
+    const auto row = stored(rn["FIAT"], day(9, 1, 2024));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->chiusura, 990.0f);
+    EXPECT_EQ(cell(w, 3, M::Differenza), "-19.806");
+    EXPECT_EQ(cell(w, 4, M::Data), "") << "a fresh new-row line";
+    EXPECT_TRUE(prompter.shown.empty());
+
+    // A line left without its day keeps what was typed and says what it lacks.
+    view->setCurrentIndex(m->index(4, M::Chiusura));
+    type("1000");
+    key(Qt::Key_Return);
+    key(Qt::Key_Up);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text, "Errore nei dati: la nuova riga non è stata salvata: manca \"Data:\".");
+    EXPECT_EQ(m->rowCount(), 5);
+    EXPECT_EQ(cell(w, 4, M::Chiusura), "1,000.000");
+    // Given its day, it is written when the window closes.
+    ASSERT_TRUE(m->setData(m->index(4, M::Data), QStringLiteral("10/01/2024")));
+    w->closeButton()->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(stored(rn["FIAT"], day(10, 1, 2024)));
+    EXPECT_EQ(stored(rn["FIAT"], day(10, 1, 2024))->chiusura, 1000.0f);
 }
 
 TEST_F(ValuesWindowTest, DeletingASelectedRowRemovesTheDay) {
@@ -260,7 +321,7 @@ TEST_F(ValuesWindowTest, ValoriADataShowsTheDayOfThePickedSecurity) {
 
 TEST_F(ValuesWindowTest, TransformationWindowChecksItsFieldsAndTransforms) {
     const QString question = QString::fromUtf8(
-        "L'opeazione selezionata trasformerà definitivamente i Valori del Titolo o Indice selezionato, Continuare ?");
+        "L'operazione selezionata trasformerà definitivamente i Valori del Titolo o Indice selezionato, Continuare ?");
     struct Case {
         const char* name;
         QString from, to, value;
@@ -268,7 +329,7 @@ TEST_F(ValuesWindowTest, TransformationWindowChecksItsFieldsAndTransforms) {
         QString message;  // empty: transformed
     };
     const std::vector<Case> cases = {
-        {"empty start", "", "08/01/2024", "2", 0, "Date del Periodo di Trasformazione non corrette !!!    Reiserire ..."},
+        {"empty start", "", "08/01/2024", "2", 0, "Date del Periodo di Trasformazione non corrette !!!    Reinserire ..."},
         {"value 0", "05/01/2024", "08/01/2024", "0", 1,
          "Parametro di Trasformazione nullo !!!    Immettere un Valore Diverso ..."},
         {"no euro rate", "05/01/2024", "08/01/2024", "2", 2,

@@ -237,18 +237,20 @@ TEST_F(ChartRenderer, FlatSeriesDrawsOnePixelBodies) {
               colour(testColours().coloreValoreCandelaPositiva));
 }
 
-TEST_F(ChartRenderer, EmptyDataPaintsTheBackgroundOnly) {
+TEST_F(ChartRenderer, EmptyDataPaintsTheBackgroundAndWhyNothingIsDrawn) {
     const app::AnalysisChartSet c = testColours();
     const struct {
         const char* name;
         std::function<void(chart::ChartInputs&)> change;
+        bool saysWhy;  // a security without bars to draw: its reason in the middle of the area
     } cases[] = {
-        {"no security", [](chart::ChartInputs& in) { in.security = {}; }},
+        {"no security", [](chart::ChartInputs& in) { in.security = {}; }, false},
         {"no value in the display window",
          [](chart::ChartInputs& in) {
              in.start = app::fromDaySerial(kFirstDay + 400);
              in.end = app::fromDaySerial(kFirstDay + 430);
-         }},
+         },
+         true},
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.name);
@@ -257,7 +259,20 @@ TEST_F(ChartRenderer, EmptyDataPaintsTheBackgroundOnly) {
         const QImage image = render(in);
         QImage expected(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
         expected.fill(colour(c.coloreSfondo));
-        EXPECT_TRUE(image == expected);
+        if (!t.saysWhy) {
+            EXPECT_TRUE(image == expected);
+            continue;
+        }
+        // The text in the border colour, in the middle band; the edges stay background.
+        int ink = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                if (image.pixelColor(x, y) == colour(c.coloreSfondo)) continue;
+                ++ink;
+                EXPECT_TRUE(y > 20 && y < kHeight - 20 && x > 20 && x < kWidth - 20) << x << "," << y;
+            }
+        }
+        EXPECT_GT(ink, 50);
     }
     // A ChartData never refreshed.
     const chart::ChartData none;

@@ -281,6 +281,33 @@ TEST_F(CalendarServiceTest, WithoutATargetTheDateIsOnlyReturnedAndShared) {
     EXPECT_EQ(openedOn, QDate(2004, 1, 30));
 }
 
+// The calendar of a date field opens on the date the field holds, as shown or as typed; a field
+// that holds no date leaves it on the last pick.
+TEST_F(CalendarServiceTest, ADateFieldsCalendarOpensOnTheFieldsDate) {
+    QLineEdit field;
+    service.registerTarget(30, &field);
+    service.setPickedDate(QDate(2004, 1, 30));
+    runWith([](gui::CalendarDialog& d) { d.reject(); });
+    const struct {
+        const char* text;
+        QDate opened;
+    } cases[] = {
+        {"05/03/2021", QDate(2021, 3, 5)},
+        {"5/3/21", QDate(2021, 3, 5)},
+        {"31/02/2021", QDate(2004, 1, 30)},
+        {"", QDate(2004, 1, 30)},
+    };
+    for (const auto& c : cases) {
+        field.setText(c.text);
+        EXPECT_FALSE(service.PickDate(30, QDate()));
+        EXPECT_EQ(openedOn, c.opened) << c.text;
+    }
+    // A day the caller gives comes first.
+    field.setText("05/03/2021");
+    service.PickDate(30, QDate(2010, 6, 1));
+    EXPECT_EQ(openedOn, QDate(2010, 6, 1));
+}
+
 TEST_F(CalendarServiceTest, ADateFieldReceivesTheDayUntilItIsGone) {
     auto field = std::make_unique<QLineEdit>();
     service.registerTarget(29, field.get());

@@ -18,7 +18,7 @@ execute_process(COMMAND "${CLI}" info --home "${WORK}/home" RESULT_VARIABLE rc O
 if(rc EQUAL 0)
   message(FATAL_ERROR "info on a damaged data file should fail")
 endif()
-string(FIND "${err}" "Non trovo il Data Base" at)
+string(FIND "${err}" "impossibile aprire il Data Base" at)
 if(at EQUAL -1)
   message(FATAL_ERROR "unexpected message: ${err}")
 endif()

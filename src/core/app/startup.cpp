@@ -9,44 +9,40 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sqlite3.h>
-
 namespace kalviren::app {
 
 namespace {
 
-std::string describe(int code, const std::string& engineText) {
-    switch (code) {
-    case SQLITE_NOTADB: return "il file non è un archivio di dati valido.";
-    case SQLITE_CORRUPT: return "il file dell'archivio è danneggiato.";
-    case SQLITE_CANTOPEN: return "impossibile aprire il file.";
-    case SQLITE_PERM:
-    case SQLITE_READONLY: return "il file non è accessibile in scrittura.";
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED: return "il file è in uso da un altro programma.";
-    default: return engineText;
-    }
-}
+QString native(const QString& path) { return QDir::toNativeSeparators(path); }
 
-Error databaseWarning(const std::string& description, const QString& path) {
-    return makeError("Errore: " + description + " Non trovo il Data Base " +
-                         QDir::toNativeSeparators(path).toStdString(),
+// The warning of a database that cannot be used. Only a file that is not there is "not found".
+Error missingDatabase(const QString& path) {
+    return makeError("Errore: il file non esiste. Non trovo il Data Base " + native(path).toStdString(),
                      path.toStdString());
 }
 
-Result<std::unique_ptr<store::Database>> openOurDatabase(const QString& path, bool system) {
-    if (!QFileInfo(path).isFile()) return databaseWarning("il file non esiste.", path);
+Error unusableDatabase(const QString& path, const std::string& cause) {
+    return makeError("Errore: impossibile aprire il Data Base " + native(path).toStdString() + ": " + cause,
+                     path.toStdString());
+}
+
+Result<std::unique_ptr<store::Database>> openOurDatabase(const QString& path, bool system, int busyTimeoutMs) {
+    if (!QFileInfo(path).isFile()) return missingDatabase(path);
     try {
         auto db = std::make_unique<store::Database>(path.toStdString(), store::OpenMode::ReadWrite);
-        // Reading the catalogue is the first access to the file's pages: a damaged file fails here.
+        db->setBusyTimeout(busyTimeoutMs);
+        // Reading the catalogue is the first access to the file's pages: a damaged file, or one
+        // that another program holds, fails here with the engine's own reason.
+        db->exec("SELECT COUNT(*) FROM sqlite_master");
         const bool ours = system ? store::looksLikeSystemDatabase(*db) : store::looksLikeDataDatabase(*db);
         if (!ours) {
-            db->exec("SELECT COUNT(*) FROM sqlite_master");  // throws the engine's own reason, if any
-            return databaseWarning("il file non contiene le tabelle dell'archivio.", path);
+            return unusableDatabase(path, system ? "il file non contiene le tabelle del Data Base di Sistema di "
+                                                   "Kalviren."
+                                                 : "il file non contiene le tabelle di un Database Dati di Kalviren.");
         }
         return db;
     } catch (const store::DbError& e) {
-        return databaseWarning(describe(e.code(), e.what()), path);
+        return unusableDatabase(path, store::toError(e).message);
     }
 }
 
@@ -64,9 +60,13 @@ QString chooseDataDbPath(const QString& programDir, const QString& ultimoDatabas
     return findFileNoCase(programDir, kDataDbFileName);
 }
 
-Result<std::unique_ptr<store::Database>> openDataDatabase(const QString& path) { return openOurDatabase(path, false); }
+Result<std::unique_ptr<store::Database>> openDataDatabase(const QString& path, int busyTimeoutMs) {
+    return openOurDatabase(path, false, busyTimeoutMs);
+}
 
-Result<std::unique_ptr<store::Database>> openSystemDatabase(const QString& path) { return openOurDatabase(path, true); }
+Result<std::unique_ptr<store::Database>> openSystemDatabase(const QString& path, int busyTimeoutMs) {
+    return openOurDatabase(path, true, busyTimeoutMs);
+}
 
 Result<void> StartupCore(AppState& s, const StartupOptions& o) {
     // 1. Folders, title and the initial values of the program-wide records.
@@ -91,9 +91,9 @@ Result<void> StartupCore(AppState& s, const StartupOptions& o) {
 
     // 3-5. The data database chosen by "Ultimo Database", then the system database.
     s.dataDbPath = chooseDataDbPath(s.programDir, s.config.startup.ultimoDatabase);
-    auto data = openDataDatabase(s.dataDbPath);
+    auto data = openDataDatabase(s.dataDbPath, o.busyTimeoutMs);
     if (!data) return data.error();
-    auto system = openSystemDatabase(s.systemDbPath);
+    auto system = openSystemDatabase(s.systemDbPath, o.busyTimeoutMs);
     if (!system) return system.error();
     s.dataDb = std::move(*data);
     s.systemDb = std::move(*system);
@@ -103,7 +103,9 @@ Result<void> StartupCore(AppState& s, const StartupOptions& o) {
     if (!settings) {
         s.dataDb.reset();
         s.systemDb.reset();
-        return databaseWarning(settings.error().message, s.systemDbPath);
+        return makeError("Errore: impossibile leggere le impostazioni dal Data Base " +
+                             native(s.systemDbPath).toStdString() + ": " + settings.error().message,
+                         s.systemDbPath.toStdString());
     }
     s.updateSettings = settings->update;
     s.userPassword = settings->userPassword;
@@ -116,7 +118,9 @@ Result<void> StartupCore(AppState& s, const StartupOptions& o) {
     if (auto up = store::UpgradeDataSchema(*s.dataDb); !up) {
         s.dataDb.reset();
         s.systemDb.reset();
-        return databaseWarning(up.error().message, s.dataDbPath);
+        return makeError("Errore: impossibile aggiornare la tabella Titoli del Data Base " +
+                             native(s.dataDbPath).toStdString() + ": " + up.error().message,
+                         s.dataDbPath.toStdString());
     }
 
     // 9. The lists of the quote downloads.

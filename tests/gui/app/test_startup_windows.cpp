@@ -150,7 +150,8 @@ TEST_F(StartupWindows, DamagedDatabaseShowsTheWarningAndStops) {
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].caption, "Applicazione Kalviren ...");
     EXPECT_EQ(prompter.shown[0].icon, gui::Prompter::Icon::Warning);
-    EXPECT_TRUE(prompter.shown[0].text.endsWith(" Non trovo il Data Base " + home + "KalDatiV9.db"));
+    EXPECT_EQ(prompter.shown[0].text, "Errore: impossibile aprire il Data Base " + home +
+                                          "KalDatiV9.db: Il file non è un archivio di dati valido (file is not a database)");
     EXPECT_EQ(test::readAll(home + "KalDatiV9.db"), "rotto");
 }
 

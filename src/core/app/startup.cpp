@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/dates.h"
+#include "app/failuretext.h"
 #include "app/programdir.h"
 #include "app/textfile.h"
 #include "store/schema.h"
@@ -46,7 +47,26 @@ Result<std::unique_ptr<store::Database>> openOurDatabase(const QString& path, bo
     }
 }
 
+// Where an unreadable configuration file is kept: its name + ".illeggibile", numbered when taken.
+QString freeAsidePath(const QString& path) {
+    QString aside = path + ".illeggibile";
+    for (int n = 2; QFileInfo::exists(aside); ++n) aside = path + ".illeggibile" + QString::number(n);
+    return aside;
+}
+
 }  // namespace
+
+QString configNotice(const AppState& s, bool rewrittenAtExit) {
+    if (s.configSetAsidePath.isEmpty()) return {};
+    QString text = "Il file di configurazione " + native(configFilePath(s.programDir)) +
+                   " non contiene nessuna impostazione riconosciuta (è vuoto, danneggiato o non è un file di "
+                   "configurazione): il programma usa le impostazioni iniziali.";
+    if (rewrittenAtExit) {
+        text += " All'uscita il file sarà conservato come " + native(s.configSetAsidePath) +
+                " e sostituito da un file nuovo.";
+    }
+    return text;
+}
 
 QString chooseDataDbPath(const QString& programDir, const QString& ultimoDatabase) {
     QString relative = ultimoDatabase.trimmed();
@@ -85,8 +105,11 @@ Result<void> StartupCore(AppState& s, const StartupOptions& o) {
     if (auto seeded = seedProgramDir(s.programDir); !seeded) return seeded.error();
     s.systemDbPath = findFileNoCase(s.programDir, kSystemDbFileName);
 
-    // 2. The configuration file.
-    s.config = LoadConfig(configFilePath(s.programDir), o.today);
+    // 2. The configuration file, over the settings of a new one.
+    const QString configPath = configFilePath(s.programDir);
+    const LoadedConfig loaded = ReadConfigFile(configPath, o.today);
+    s.config = loaded.settings;
+    s.configSetAsidePath = loaded.unreadable() ? freeAsidePath(configPath) : QString();
     s.currentPortfolio = CurrentPortfolio{0, s.config.startup.ultimoPortafoglio, QString()};
 
     // 3-5. The data database chosen by "Ultimo Database", then the system database.
@@ -146,7 +169,20 @@ Result<void> ShutdownCore(AppState& s) {
     s.dataDb.reset();
     s.systemDb.reset();
     if (s.programDir.isEmpty()) return {};
-    return SaveConfig(configFilePath(s.programDir), s.config);
+    const QString path = configFilePath(s.programDir);
+    if (!s.configSetAsidePath.isEmpty() && QFileInfo::exists(path)) {
+        // The unreadable file is kept, never overwritten: when it cannot be moved, nothing is written.
+        const QString aside = QFileInfo::exists(s.configSetAsidePath) ? freeAsidePath(path) : s.configSetAsidePath;
+        QFile file(path);
+        if (!file.rename(aside)) {
+            return makeError("Impossibile conservare il file di configurazione " + native(path).toStdString() +
+                                 " come " + native(aside).toStdString() + ": " +
+                                 fileFailureText(file.error(), file.errorString()),
+                             path.toStdString());
+        }
+        s.configSetAsidePath = aside;
+    }
+    return SaveConfig(path, s.config);
 }
 
 }  // namespace kalviren::app

@@ -40,11 +40,17 @@ Result<std::unique_ptr<store::Database>> openDataDatabase(const QString& path,
 Result<std::unique_ptr<store::Database>> openSystemDatabase(const QString& path,
                                                             int busyTimeoutMs = store::kBusyTimeoutMs);
 
+// What start-up says, once, about a configuration file that held none of the known keys; empty
+// when there is nothing to say. `rewrittenAtExit`: whether this program rewrites the file at exit
+// (the desktop program does, kalviren-cli does not).
+QString configNotice(const AppState& state, bool rewrittenAtExit);
+
 // Finds the portfolio named `name` (the first in name order) for "Apri Ultimo Portafoglio".
 Result<CurrentPortfolio> findPortfolioByName(store::Database& dataDb, const QString& name);
 
-// Closes both databases and rewrites the configuration file; a failed write keeps the old file and
-// is returned so that the caller can say so.
+// Closes both databases and rewrites the configuration file, after keeping an unreadable one aside
+// (configSetAsidePath); a failed write keeps the old file and is returned so that the caller can
+// say so.
 Result<void> ShutdownCore(AppState& state);
 
 }  // namespace kalviren::app

@@ -2,6 +2,7 @@
 // settings records and the lists; shutdown rewrites the configuration file.
 
 #include "app/appstate.h"
+#include "app/config.h"
 #include "app/programdir.h"
 #include "app/startup.h"
 #include "app/systemsettings.h"
@@ -31,6 +32,11 @@ namespace {
 const QDate kToday(2026, 12, 12);
 
 Result<void> start(AppState& s, const QString& dir) { return StartupCore(s, {dir, QString(), kToday}); }
+
+void firstStartAt(const QString& dir) {
+    AppState s;
+    ASSERT_TRUE(start(s, dir).ok());
+}
 
 }  // namespace
 
@@ -202,7 +208,7 @@ TEST(ProgramDir, AnExistingFolderAndItsFilesKeepTheirPermissions) {
     const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
                                     QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
     ASSERT_TRUE(QFile::setPermissions(home, open));
-    test::writeAll(home + "Kalviren.ini", "[Startup]\r\n");
+    test::writeAll(home + "Kalviren.ini", "[Startup]\r\nApri Ultimo Portafoglio=0\r\n");
     const QFile::Permissions shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
     ASSERT_TRUE(QFile::setPermissions(home + "Kalviren.ini", shared));
 
@@ -267,6 +273,40 @@ TEST(Startup, ShutdownRewritesTheConfigurationAndKeepsItsSpelling) {
     EXPECT_EQ(next.currentPortfolio.rn, 0);
 }
 
+TEST(Startup, UnreadableConfigurationIsSaidOnceAndKeptAsideAtExit) {
+    TempFolder tmp;
+    firstStartAt(tmp.path());
+    const QByteArray garbage("\x00\x01\x02PK\x03\x04 non una configurazione\xff\xfe", 30);
+    test::writeAll(tmp.file("Kalviren.ini"), garbage);
+
+    AppState s;
+    ASSERT_TRUE(start(s, tmp.path()).ok());
+    EXPECT_EQ(s.config, defaultConfigSettings(kToday)) << "every setting as a new file has it, not zero";
+    EXPECT_EQ(configNotice(s, true),
+              "Il file di configurazione " + tmp.file("Kalviren.ini") +
+                  " non contiene nessuna impostazione riconosciuta (è vuoto, danneggiato o non è un file di "
+                  "configurazione): il programma usa le impostazioni iniziali. All'uscita il file sarà conservato come " +
+                  tmp.file("Kalviren.ini.illeggibile") + " e sostituito da un file nuovo.");
+    EXPECT_FALSE(configNotice(s, false).contains("All'uscita"));
+    EXPECT_EQ(test::readAll(tmp.file("Kalviren.ini")), garbage) << "nothing is touched before the exit";
+
+    ASSERT_TRUE(ShutdownCore(s).ok());
+    EXPECT_EQ(test::readAll(tmp.file("Kalviren.ini.illeggibile")), garbage);
+    EXPECT_EQ(test::readAll(tmp.file("Kalviren.ini")), formatConfig(defaultConfigSettings(kToday)));
+
+    AppState next;
+    ASSERT_TRUE(start(next, tmp.path()).ok());
+    EXPECT_TRUE(configNotice(next, true).isEmpty()) << "said once";
+
+    // A second unreadable file does not replace the first one kept aside.
+    test::writeAll(tmp.file("Kalviren.ini"), QByteArray());
+    AppState third;
+    ASSERT_TRUE(start(third, tmp.path()).ok());
+    ASSERT_TRUE(ShutdownCore(third).ok());
+    EXPECT_EQ(test::readAll(tmp.file("Kalviren.ini.illeggibile")), garbage);
+    EXPECT_TRUE(QFile::exists(tmp.file("Kalviren.ini.illeggibile2")));
+}
+
 TEST(Startup, LastPortfolioIsFoundByName) {
     TempFolder tmp;
     AppState s;
@@ -317,10 +357,7 @@ private:
 };
 
 // A program folder made by a first start, then closed.
-void firstStart(const TempFolder& tmp) {
-    AppState s;
-    ASSERT_TRUE(start(s, tmp.path()).ok());
-}
+void firstStart(const TempFolder& tmp) { firstStartAt(tmp.path()); }
 
 Result<void> startWithoutWaiting(AppState& s, const QString& dir) {
     StartupOptions o{dir, QString(), kToday};

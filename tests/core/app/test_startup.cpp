@@ -54,6 +54,7 @@ TEST(Startup, EmptyFolderIsSeededWithEverything) {
     EXPECT_FALSE(QFile::exists(home + "KalDatiV9.db.nuovo"));
 
     EXPECT_EQ(s.appTitle, "Kalviren  v9");
+    EXPECT_EQ(AppState{}.appTitle, "Kalviren  v9") << "the caption of every message box, even before start-up";
     EXPECT_EQ(s.tempDir, home + "Temp/");
     EXPECT_EQ(s.dataDbPath, home + "KalDatiV9.db");
     EXPECT_EQ(s.dataDbDisplayName(), "KalDatiV9.db");

@@ -321,7 +321,8 @@ TEST_F(MaintenanceTest, SwitchingToABadFileKeepsTheCurrentOneAndSaysWhy) {
     test::writeAll(tmp.file("rotto.db"), QByteArray(4096, 'x'));
     const std::vector<Case> cases = {
         {"not a database", tmp.file("rotto.db"),
-         "Apertura del Database non eseguibile.\nErrore: il file non è un archivio di dati valido."},
+         "Apertura del Database non eseguibile.\nErrore: impossibile aprire il Data Base " + tmp.file("rotto.db") +
+             ": Il file non è un archivio di dati valido (file is not a database)"},
         {"the system database", state.systemDbPath,
          "Apertura del Database non autorizzata. Non è possibile aprire il Database di Sistema come Database Dati !!!"},
     };

@@ -39,7 +39,7 @@ namespace {
 
 const QString kAppCaption = "Applicazione Kalviren ...";
 const QString kConfirmCaption = "Sei Sicuro ???";
-const QString kCloseWindows = "Chiudere tutte le Finestre prima effettuare operazioni sul DataBase ...";
+const QString kCloseWindows = "Chiudere tutte le Finestre prima di effettuare operazioni sul DataBase ...";
 
 class MaintenanceTest : public ::testing::Test {
 protected:
@@ -184,9 +184,9 @@ TEST_F(MaintenanceTest, EachQuestionDefaultsToNoAndNoStopsTheCommand) {
     };
     const std::vector<Case> cases = {
         {"eliminaEntita", "Verranno eliminate tutte le Entità Grafiche dei Titoli.  Continuare ?"},
-        {"eliminaGiorno", "Verranno eliminate tutti i valori di un determinato Giorno dalle Serie Storiche dei "
+        {"eliminaGiorno", "Verranno eliminati tutti i valori di un determinato Giorno dalle Serie Storiche dei "
                           "Titoli.  Continuare ?"},
-        {"eliminaSerie", "Verrà eliminata tutta la Serie Storica del Titoli selezionato.  Continuare ?"},
+        {"eliminaSerie", "Verrà eliminata tutta la Serie Storica del Titolo selezionato.  Continuare ?"},
         {"eliminaTutteSerie", "Verranno eliminate tutte le Serie Storiche dei Titoli.  Continuare ?"},
         {"eliminaPaniere", "Verranno eliminati tutti i Titoli con i relativi Dati, Entità Grafiche, Parametri ed "
                            "Impostazioni, Continuare ?"},

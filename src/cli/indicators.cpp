@@ -4,15 +4,18 @@
 #include "analysis/registry.h"
 #include "analysis/tradingsystems.h"
 #include "app/dates.h"
+#include "app/failuretext.h"
 #include "app/result.h"
 #include "store/securities.h"
 
 #include <QByteArray>
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 
 #include <cassert>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -78,18 +81,15 @@ std::optional<double> readNumber(QByteArray text) {
     return value;
 }
 
-std::optional<float> readFloat(const QByteArray& text) {
-    const std::optional<double> v = readNumber(text);
-    if (!v || std::fabs(*v) > std::numeric_limits<float>::max()) return std::nullopt;
-    return static_cast<float>(*v);
-}
 
 // ---- The file of bars ------------------------------------------------------------------------
 
 Result<std::vector<Bar>> readBars(const QString& path) {
     const std::string name = path.toStdString();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return makeError("non riesco ad aprire il file " + name);
+    if (QFileInfo(path).isDir()) return makeError("non riesco ad aprire il file " + name + ": " + systemFailureText(EISDIR));
+    if (!file.open(QIODevice::ReadOnly))
+        return makeError("non riesco ad aprire il file " + name + ": " + fileFailureText(file.error(), file.errorString()));
     QByteArray content = file.readAll();
     if (content.startsWith("\xEF\xBB\xBF")) content.remove(0, 3);
 
@@ -123,9 +123,13 @@ Result<std::vector<Bar>> readBars(const QString& path) {
         previous = date;
         float value[5] = {};
         for (int f = 1; f < 6; ++f) {
-            const std::optional<float> v = readFloat(fields[f]);
+            const std::optional<double> v = readNumber(fields[f]);
             if (!v) return makeError(at(lineNumber) + kColumns[f] + " non è un numero: " + quoted(fields[f].trimmed()));
-            value[f - 1] = *v;
+            // A number that reads but that a price field cannot hold is out of range, not "not a number".
+            if (std::fabs(*v) > std::numeric_limits<float>::max())
+                return makeError(at(lineNumber) + kColumns[f] + " è fuori scala (il massimo è circa 3,4e38): " +
+                                 quoted(fields[f].trimmed()));
+            value[f - 1] = static_cast<float>(*v);
         }
         Bar b;
         b.data = static_cast<std::int32_t>(app::toDaySerial(date));

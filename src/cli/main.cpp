@@ -15,6 +15,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QStringList>
 
@@ -34,6 +35,17 @@ void out(const QString& text) {
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
     std::fputc('\n', stdout);
 }
+
+// A note on stderr that does not stop the command.
+void warn(const QString& text) {
+    const QByteArray bytes = ("kalviren-cli: attenzione: " + text).toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
+    std::fputc('\n', stderr);
+}
+
+// Group or others may list or enter the folder: the archive and the password's hash are in it.
+constexpr QFile::Permissions kOthersMayEnter =
+    QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
 
 int fail(const QString& text) {
     const QByteArray bytes = ("kalviren-cli: " + text).toUtf8();
@@ -113,6 +125,12 @@ int runInfo(const QStringList& args) {
     app::AppState state;
     auto started = app::StartupCore(state, {programDirFrom(o), QString(), QDate::currentDate()});
     if (!started) return fail(QString::fromStdString(started.error().message));
+    if (const QString notice = app::configNotice(state, false); !notice.isEmpty()) warn(notice);
+    if (QFileInfo(state.programDir).permissions() & kOthersMayEnter) {
+        warn("la cartella del programma " + QDir::toNativeSeparators(state.programDir) +
+             " è accessibile ad altri utenti del computer; per riservarla al proprietario: chmod 700 " +
+             QDir::toNativeSeparators(state.programDir));
+    }
     try {
         out("Cartella del programma:   " + QDir::toNativeSeparators(state.programDir));
         out("Data Base Dati:           " + QDir::toNativeSeparators(state.dataDbPath));

@@ -69,10 +69,12 @@ expect_failure(massimo.csv "${header}03/01/2024,10,9.5,10.5,10.2,1000\n"
                EXPECT "massimo.csv, riga 2:" "Massimo 9.5" "Minimo 10.5")
 expect_failure(numero.csv "${header}${good}03/01/2024,10,10.5,9.5,dieci,1000\n"
                EXPECT "numero.csv, riga 3:" "Chiusura" "\"dieci\"")
+expect_failure(scala.csv "${header}${good}03/01/2024,10,10.5,9.5,1e300,1000\n"
+               EXPECT "scala.csv, riga 3:" "Chiusura è fuori scala" "\"1e300\"")
 expect_failure(campi.csv "${header}${good}03/01/2024,10,10.5,9.5,10,2,1000\n"
                EXPECT "campi.csv, riga 3:" "attesi 6 campi, trovati 7")
 expect_failure(campo.csv "${header}${good}" ARGS --set GGBaseRSX=3 EXPECT "campo sconosciuto: GGBaseRSX")
 expect_failure(valore.csv "${header}${good}" ARGS --set GGBaseRSI=abc EXPECT "GGBaseRSI" "\"abc\"")
 expect_failure(intero.csv "${header}${good}" ARGS --set GGBaseRSI=14.5 EXPECT "GGBaseRSI" "intero")
 expect_failure(tipo.csv "${header}${good}" ARGS --tipo-ts VELOCE EXPECT "RSIROC o MEDIE")
-expect_failure(mancante.csv "-" EXPECT "mancante.csv")
+expect_failure(mancante.csv "-" EXPECT "mancante.csv" "non esiste")

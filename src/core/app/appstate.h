@@ -56,7 +56,7 @@ struct AppState {
     QString programDir;  // with a trailing "/"
     QString tempDir;
     QString commandLineArg;
-    QString appTitle;
+    QString appTitle = app::appTitle();  // the caption of every message box
 
     QString dataDbPath;
     QString systemDbPath;
@@ -90,6 +90,10 @@ struct AppState {
     bool batchJobRunning = false;
 
     ConfigSettings config;
+    // The configuration file held none of the known keys (empty, binary, or not a configuration
+    // file): every setting took the value of a new file, and the file is kept aside under this
+    // name before the configuration is rewritten at exit. Empty when the file read normally.
+    QString configSetAsidePath;
     UpdateSettings updateSettings;
     MetaStockOptions metaStockOptions;
     IntroFlags introFlags;

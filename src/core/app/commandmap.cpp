@@ -91,7 +91,7 @@ constexpr MenuItem kPortafogli[] = {
     sep,
     cmd("acquisto", "&Nuova Operazione di Acquisto Quote di un Titolo ...", "Ctrl+N", "03.03.00.00", 3),
     cmd("vendita", "Nuova Operazione di &Vendita Quote di un Titolo ...", "", "03.05.00.00", 3),
-    cmd("operazioni", "Lista e &Edit diretto di tutte le Operazioni del Portafoglo ...", "Ctrl+D", "03.04.00.00", 2),
+    cmd("operazioni", "Lista e &Edit diretto di tutte le Operazioni del Portafoglio ...", "Ctrl+D", "03.04.00.00", 2),
 };
 
 constexpr MenuItem kTitoli[] = {

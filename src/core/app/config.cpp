@@ -2,9 +2,11 @@
 
 #include "app/textfile.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QStringList>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -143,6 +145,8 @@ void store(const ConfigKey& key, QStringView value, QDate today, ConfigSettings&
         writable<QString>(key, settings) = value.toString();
         return;
     case ConfigKind::Colour:
+        // A value without a single digit is no colour at all: it does not read.
+        if (std::none_of(value.begin(), value.end(), isAsciiDigit)) return;
         writable<Rgb>(key, settings) = parseColourText(value);
         return;
     case ConfigKind::StartDate:
@@ -181,8 +185,9 @@ QString formatValue(const ConfigKey& key, const ConfigSettings& settings) {
     return {};
 }
 
-ConfigSettings parseLines(const QStringList& lines, QDate today) {
-    ConfigSettings settings;
+// Reads `lines` over `settings`; returns how many lines named a known key.
+int parseLines(const QStringList& lines, QDate today, ConfigSettings& settings) {
+    int known = 0;
     const QHash<QString, const ConfigKey*>& index = keyIndex();
     for (const QString& line : lines) {
         const qsizetype equals = line.indexOf(u'=');
@@ -194,8 +199,9 @@ ConfigSettings parseLines(const QStringList& lines, QDate today) {
         const qsizetype semicolon = value.indexOf(u';');
         if (semicolon >= 0) value = value.left(semicolon).trimmed();
         store(**found, value, today, settings);
+        ++known;
     }
-    return settings;
+    return known;
 }
 
 }  // namespace
@@ -226,13 +232,23 @@ Rgb parseColourText(QStringView text) {
     return Rgb{component(parts[0]), component(parts[1]), component(parts[2])};
 }
 
-ConfigSettings parseConfig(const QString& text, QDate today) { return parseLines(splitLines(text), today); }
-
-ConfigSettings LoadConfig(const QString& path, QDate today) {
-    const Result<QStringList> lines = readTextLines(path);
-    if (!lines) return ConfigSettings{};
-    return parseLines(*lines, today);
+ConfigSettings parseConfig(const QString& text, QDate today) {
+    ConfigSettings settings;
+    parseLines(splitLines(text), today, settings);
+    return settings;
 }
+
+LoadedConfig ReadConfigFile(const QString& path, QDate today) {
+    LoadedConfig loaded;
+    loaded.settings = defaultConfigSettings(today);
+    loaded.found = QFileInfo(path).isFile();
+    if (!loaded.found) return loaded;
+    const Result<QStringList> lines = readTextLines(path);
+    if (lines) loaded.knownKeys = parseLines(*lines, today, loaded.settings);
+    return loaded;
+}
+
+ConfigSettings LoadConfig(const QString& path, QDate today) { return ReadConfigFile(path, today).settings; }
 
 QByteArray formatConfig(const ConfigSettings& settings) {
     static const QString kLineEnd = QStringLiteral("\r\n");

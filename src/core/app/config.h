@@ -17,8 +17,10 @@
 //
 // Reading ignores the section headers and matches keys wherever they stand, without regard to
 // case or to the blanks around key and value; a value ends at the first ";"; a key given twice
-// takes the last value; a value that does not convert leaves its field as it was; a key absent
-// from the file leaves its field at zero (a date at zeroDate(), 30/12/1899). Numbers use "." as
+// takes the last value; a value that does not convert leaves its field as it was. The program
+// reads the file over the settings of a new file (LoadConfig), so that a key that is absent or
+// does not read keeps the value a new file has rather than zero (black on black charts); the
+// bare reading rules (parseConfig) work over value-initialised settings. Numbers use "." as
 // decimal separator whatever the locale.
 
 #include "app/dates.h"
@@ -283,14 +285,24 @@ QString configSectionHeader(ConfigSection section);  // "[Startup]", ...
 
 // The colour rule: the first "," closes red, the second closes green, further commas are skipped
 // and the rest is blue ("1,2,3,4" gives blue 34). Each part is read as an integer (rounded half to
-// even); an empty part, or one that holds no number, is 0.
+// even); an empty part, or one that holds no number, is 0. A value without any digit is not a
+// colour: the reader leaves its field as it was.
 Rgb parseColourText(QStringView text);
 
 // Settings read from the text of a file over value-initialised ones. `today` sets the date keys.
 ConfigSettings parseConfig(const QString& text, QDate today);
 
-// The file at `path` (UTF-8, else Windows-1252). A missing or unreadable file gives the
-// value-initialised settings.
+// The file at `path` (UTF-8, else Windows-1252) read over defaultConfigSettings(today).
+struct LoadedConfig {
+    ConfigSettings settings;
+    bool found = false;  // the file is there
+    int knownKeys = 0;   // lines that name a known key, whether or not their value reads
+    // Empty, binary, or not a configuration file at all: nothing in it was used.
+    bool unreadable() const { return found && knownKeys == 0; }
+};
+LoadedConfig ReadConfigFile(const QString& path, QDate today);
+
+// The settings of ReadConfigFile: a missing file gives the settings of a new one.
 ConfigSettings LoadConfig(const QString& path, QDate today);
 
 // The whole file: UTF-8, CR LF line ends.

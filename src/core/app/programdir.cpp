@@ -1,6 +1,7 @@
 #include "app/programdir.h"
 
 #include "app/appstate.h"
+#include "app/failuretext.h"
 #include "app/password.h"
 #include "app/resources.h"
 #include "app/systemsettings.h"
@@ -10,7 +11,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+#include <cerrno>
 
 namespace kalviren::app {
 
@@ -25,16 +29,55 @@ const char* const kSeedModels[] = {"Analisi Candlestick 6 Mesi.mgr", "Analisi Li
 // The program's own documents: brought up to date whenever the shipped copy differs.
 const char* const kDocuments[] = {"index.htm", "dati.htm", "candlestick.htm", "manuale.htm", "stile.css"};
 
-Error folderError(const QString& path) {
-    return makeError("Impossibile creare la cartella " + QDir::toNativeSeparators(path).toStdString(),
+constexpr QFile::Permissions kOwnerOnlyFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+constexpr QFile::Permissions kOwnerOnlyFile = QFile::ReadOwner | QFile::WriteOwner;
+
+// Why a folder could not be made: a file standing where a folder of the path should be says more
+// than the EEXIST that mkdir gives for it.
+int folderFailure(const QString& path, int error) {
+    for (QFileInfo f(path);; f = QFileInfo(f.absolutePath())) {
+        if (f.exists()) return f.isDir() ? error : ENOTDIR;
+        if (f.isRoot() || f.absolutePath() == f.absoluteFilePath()) return error;
+    }
+}
+
+Error folderError(const QString& path, int error) {
+    error = folderFailure(path, error);
+    return makeError("Impossibile creare la cartella " + QDir::toNativeSeparators(path).toStdString() + ": " +
+                         systemFailureText(error),
                      path.toStdString());
 }
 
-// Builds a database under a temporary name with `build`, then renames it to `path`.
+// Creates `relative` inside `root`, and whichever of its parents below `root` are missing, each
+// readable by its owner only. The folders above `root` are not ours and keep the system's default.
+Result<void> makeOwnerOnlyFolders(const QString& root, const QString& relative) {
+    QString path = root;
+    for (const QString& part : relative.split(u'/', Qt::SkipEmptyParts)) {
+        if (!path.endsWith(u'/')) path += u'/';
+        path += part;
+        if (QFileInfo(path).isDir()) continue;
+        errno = 0;
+        if (!QDir().mkdir(path, kOwnerOnlyFolder)) return folderError(path, errno ? errno : EEXIST);
+    }
+    return {};
+}
+
+// Builds a database under a temporary name with `build`, then renames it to `path`. The file is
+// readable by its owner only from the moment it exists.
 template <typename Build>
 Result<void> createDatabaseFile(const QString& path, Build&& build) {
     const QString temp = path + ".nuovo";
     QFile::remove(temp);
+    {
+        QFile empty(temp);
+        if (!empty.open(QIODevice::WriteOnly) || !empty.setPermissions(kOwnerOnlyFile)) {
+            const std::string reason = fileFailureText(empty.error(), empty.errorString());
+            empty.remove();
+            return makeError("Impossibile creare il Data Base " + QDir::toNativeSeparators(path).toStdString() +
+                                 ": " + reason,
+                             path.toStdString());
+        }
+    }
     Result<void> built = [&]() -> Result<void> {
         auto db = store::Database::open(temp.toStdString(), store::OpenMode::Create);
         if (!db) return db.error();
@@ -75,12 +118,19 @@ Result<QStringList> seedProgramDir(const QString& programDir) {
     QStringList created;
     QDir root(programDir);
     if (!root.exists()) {
-        if (!QDir().mkpath(programDir)) return folderError(programDir);
+        // The folder holds the archive and the password's hash: a new one is its owner's only. The
+        // folders above it are created as the system creates any; an existing program folder keeps
+        // the permissions its owner gave it.
+        const QString clean = QDir::cleanPath(programDir);
+        const QString parent = QFileInfo(clean).absolutePath();
+        errno = 0;
+        if (!QDir().mkpath(parent)) return folderError(clean, errno ? errno : ENOTDIR);
+        if (auto made = makeOwnerOnlyFolders(parent, QFileInfo(clean).fileName()); !made) return made.error();
         created << programDir;
     }
     for (const QString& sub : programSubfolders()) {
         if (root.exists(sub)) continue;
-        if (!root.mkpath(sub)) return folderError(root.filePath(sub));
+        if (auto made = makeOwnerOnlyFolders(root.absolutePath(), sub); !made) return made.error();
         created << sub;
     }
     for (const char* name : kSeedFiles) {

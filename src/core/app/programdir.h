@@ -20,7 +20,8 @@ QStringList programSubfolders();
 
 // Creates the folder and whatever of its contents is missing; lists what it created. A new
 // database is built under a temporary name and renamed into place, so a failure leaves no
-// half-made file behind.
+// half-made file behind. What it creates is its owner's only: folders 0700, files 0600 (the
+// archive and the password's hash are in there); an existing folder or file is left as it is.
 Result<QStringList> seedProgramDir(const QString& programDir);
 
 }  // namespace kalviren::app

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/dates.h"
+#include "app/failuretext.h"
 #include "app/programdir.h"
 #include "app/textfile.h"
 #include "store/schema.h"
@@ -9,48 +10,63 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sqlite3.h>
-
 namespace kalviren::app {
 
 namespace {
 
-std::string describe(int code, const std::string& engineText) {
-    switch (code) {
-    case SQLITE_NOTADB: return "il file non è un archivio di dati valido.";
-    case SQLITE_CORRUPT: return "il file dell'archivio è danneggiato.";
-    case SQLITE_CANTOPEN: return "impossibile aprire il file.";
-    case SQLITE_PERM:
-    case SQLITE_READONLY: return "il file non è accessibile in scrittura.";
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED: return "il file è in uso da un altro programma.";
-    default: return engineText;
-    }
-}
+QString native(const QString& path) { return QDir::toNativeSeparators(path); }
 
-Error databaseWarning(const std::string& description, const QString& path) {
-    return makeError("Errore: " + description + " Non trovo il Data Base " +
-                         QDir::toNativeSeparators(path).toStdString(),
+// The warning of a database that cannot be used. Only a file that is not there is "not found".
+Error missingDatabase(const QString& path) {
+    return makeError("Errore: il file non esiste. Non trovo il Data Base " + native(path).toStdString(),
                      path.toStdString());
 }
 
-Result<std::unique_ptr<store::Database>> openOurDatabase(const QString& path, bool system) {
-    if (!QFileInfo(path).isFile()) return databaseWarning("il file non esiste.", path);
+Error unusableDatabase(const QString& path, const std::string& cause) {
+    return makeError("Errore: impossibile aprire il Data Base " + native(path).toStdString() + ": " + cause,
+                     path.toStdString());
+}
+
+Result<std::unique_ptr<store::Database>> openOurDatabase(const QString& path, bool system, int busyTimeoutMs) {
+    if (!QFileInfo(path).isFile()) return missingDatabase(path);
     try {
         auto db = std::make_unique<store::Database>(path.toStdString(), store::OpenMode::ReadWrite);
-        // Reading the catalogue is the first access to the file's pages: a damaged file fails here.
+        db->setBusyTimeout(busyTimeoutMs);
+        // Reading the catalogue is the first access to the file's pages: a damaged file, or one
+        // that another program holds, fails here with the engine's own reason.
+        db->exec("SELECT COUNT(*) FROM sqlite_master");
         const bool ours = system ? store::looksLikeSystemDatabase(*db) : store::looksLikeDataDatabase(*db);
         if (!ours) {
-            db->exec("SELECT COUNT(*) FROM sqlite_master");  // throws the engine's own reason, if any
-            return databaseWarning("il file non contiene le tabelle dell'archivio.", path);
+            return unusableDatabase(path, system ? "il file non contiene le tabelle del Data Base di Sistema di "
+                                                   "Kalviren."
+                                                 : "il file non contiene le tabelle di un Database Dati di Kalviren.");
         }
         return db;
     } catch (const store::DbError& e) {
-        return databaseWarning(describe(e.code(), e.what()), path);
+        return unusableDatabase(path, store::toError(e).message);
     }
 }
 
+// Where an unreadable configuration file is kept: its name + ".illeggibile", numbered when taken.
+QString freeAsidePath(const QString& path) {
+    QString aside = path + ".illeggibile";
+    for (int n = 2; QFileInfo::exists(aside); ++n) aside = path + ".illeggibile" + QString::number(n);
+    return aside;
+}
+
 }  // namespace
+
+QString configNotice(const AppState& s, bool rewrittenAtExit) {
+    if (s.configSetAsidePath.isEmpty()) return {};
+    QString text = "Il file di configurazione " + native(configFilePath(s.programDir)) +
+                   " non contiene nessuna impostazione riconosciuta (è vuoto, danneggiato o non è un file di "
+                   "configurazione): il programma usa le impostazioni iniziali.";
+    if (rewrittenAtExit) {
+        text += " All'uscita il file sarà conservato come " + native(s.configSetAsidePath) +
+                " e sostituito da un file nuovo.";
+    }
+    return text;
+}
 
 QString chooseDataDbPath(const QString& programDir, const QString& ultimoDatabase) {
     QString relative = ultimoDatabase.trimmed();
@@ -64,9 +80,13 @@ QString chooseDataDbPath(const QString& programDir, const QString& ultimoDatabas
     return findFileNoCase(programDir, kDataDbFileName);
 }
 
-Result<std::unique_ptr<store::Database>> openDataDatabase(const QString& path) { return openOurDatabase(path, false); }
+Result<std::unique_ptr<store::Database>> openDataDatabase(const QString& path, int busyTimeoutMs) {
+    return openOurDatabase(path, false, busyTimeoutMs);
+}
 
-Result<std::unique_ptr<store::Database>> openSystemDatabase(const QString& path) { return openOurDatabase(path, true); }
+Result<std::unique_ptr<store::Database>> openSystemDatabase(const QString& path, int busyTimeoutMs) {
+    return openOurDatabase(path, true, busyTimeoutMs);
+}
 
 Result<void> StartupCore(AppState& s, const StartupOptions& o) {
     // 1. Folders, title and the initial values of the program-wide records.
@@ -85,15 +105,18 @@ Result<void> StartupCore(AppState& s, const StartupOptions& o) {
     if (auto seeded = seedProgramDir(s.programDir); !seeded) return seeded.error();
     s.systemDbPath = findFileNoCase(s.programDir, kSystemDbFileName);
 
-    // 2. The configuration file.
-    s.config = LoadConfig(configFilePath(s.programDir), o.today);
+    // 2. The configuration file, over the settings of a new one.
+    const QString configPath = configFilePath(s.programDir);
+    const LoadedConfig loaded = ReadConfigFile(configPath, o.today);
+    s.config = loaded.settings;
+    s.configSetAsidePath = loaded.unreadable() ? freeAsidePath(configPath) : QString();
     s.currentPortfolio = CurrentPortfolio{0, s.config.startup.ultimoPortafoglio, QString()};
 
     // 3-5. The data database chosen by "Ultimo Database", then the system database.
     s.dataDbPath = chooseDataDbPath(s.programDir, s.config.startup.ultimoDatabase);
-    auto data = openDataDatabase(s.dataDbPath);
+    auto data = openDataDatabase(s.dataDbPath, o.busyTimeoutMs);
     if (!data) return data.error();
-    auto system = openSystemDatabase(s.systemDbPath);
+    auto system = openSystemDatabase(s.systemDbPath, o.busyTimeoutMs);
     if (!system) return system.error();
     s.dataDb = std::move(*data);
     s.systemDb = std::move(*system);
@@ -103,7 +126,9 @@ Result<void> StartupCore(AppState& s, const StartupOptions& o) {
     if (!settings) {
         s.dataDb.reset();
         s.systemDb.reset();
-        return databaseWarning(settings.error().message, s.systemDbPath);
+        return makeError("Errore: impossibile leggere le impostazioni dal Data Base " +
+                             native(s.systemDbPath).toStdString() + ": " + settings.error().message,
+                         s.systemDbPath.toStdString());
     }
     s.updateSettings = settings->update;
     s.userPassword = settings->userPassword;
@@ -116,7 +141,9 @@ Result<void> StartupCore(AppState& s, const StartupOptions& o) {
     if (auto up = store::UpgradeDataSchema(*s.dataDb); !up) {
         s.dataDb.reset();
         s.systemDb.reset();
-        return databaseWarning(up.error().message, s.dataDbPath);
+        return makeError("Errore: impossibile aggiornare la tabella Titoli del Data Base " +
+                             native(s.dataDbPath).toStdString() + ": " + up.error().message,
+                         s.dataDbPath.toStdString());
     }
 
     // 9. The lists of the quote downloads.
@@ -144,7 +171,20 @@ Result<void> ShutdownCore(AppState& s) {
     s.dataDb.reset();
     s.systemDb.reset();
     if (s.programDir.isEmpty()) return {};
-    return SaveConfig(configFilePath(s.programDir), s.config);
+    const QString path = configFilePath(s.programDir);
+    if (!s.configSetAsidePath.isEmpty() && QFileInfo::exists(path)) {
+        // The unreadable file is kept, never overwritten: when it cannot be moved, nothing is written.
+        const QString aside = QFileInfo::exists(s.configSetAsidePath) ? freeAsidePath(path) : s.configSetAsidePath;
+        QFile file(path);
+        if (!file.rename(aside)) {
+            return makeError("Impossibile conservare il file di configurazione " + native(path).toStdString() +
+                                 " come " + native(aside).toStdString() + ": " +
+                                 fileFailureText(file.error(), file.errorString()),
+                             path.toStdString());
+        }
+        s.configSetAsidePath = aside;
+    }
+    return SaveConfig(path, s.config);
 }
 
 }  // namespace kalviren::app

@@ -1,7 +1,10 @@
 #include "app/textfile.h"
 
+#include "app/failuretext.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -54,22 +57,24 @@ Result<QStringList> readTextLines(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         return makeError("Impossibile leggere il file " + QDir::toNativeSeparators(path).toStdString() + ": " +
-                             f.errorString().toStdString(),
+                             fileFailureText(f.error(), f.errorString()),
                          path.toStdString());
     }
     return splitLines(decodeText(f.readAll()));
 }
 
 Result<void> writeFileAtomically(const QString& path, const QByteArray& bytes) {
+    const bool isNew = !QFileInfo::exists(path);
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        return makeError("Impossibile scrivere il file " + path.toStdString() + ": " + f.errorString().toStdString(),
+    const auto failed = [&] {
+        return makeError("Impossibile scrivere il file " + QDir::toNativeSeparators(path).toStdString() + ": " +
+                             fileFailureText(f.error(), f.errorString()),
                          path.toStdString());
-    }
-    if (f.write(bytes) != bytes.size() || !f.commit()) {
-        return makeError("Impossibile scrivere il file " + path.toStdString() + ": " + f.errorString().toStdString(),
-                         path.toStdString());
-    }
+    };
+    if (!f.open(QIODevice::WriteOnly)) return failed();
+    // A file we create is its owner's only; a file that is there keeps its permissions.
+    if (isNew) f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    if (f.write(bytes) != bytes.size() || !f.commit()) return failed();
     return {};
 }
 

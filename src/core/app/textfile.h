@@ -14,6 +14,7 @@ namespace kalviren::app {
 QString decodeText(const QByteArray& bytes);     // UTF-8 if valid, else Windows-1252
 QStringList splitLines(const QString& text);     // CR LF, LF and a lone CR end a line; no final empty line
 Result<QStringList> readTextLines(const QString& path);
+// A new file is created readable and writable by its owner only; an existing one keeps its permissions.
 Result<void> writeFileAtomically(const QString& path, const QByteArray& bytes);
 
 // The path of `name` inside `dir` whatever the case of the file on disk; when no such file exists,

@@ -1,5 +1,7 @@
 #include "app/texthelpers.h"
 
+#include "app/failuretext.h"
+
 #include <QByteArray>
 #include <QFile>
 
@@ -189,7 +191,8 @@ QString FileNameOfPath(QStringView path) {
 Result<void> NormalizeLineEnds(const QString& path) {
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly)) {
-        return makeError("Impossibile leggere il file " + path.toStdString() + ": " + in.errorString().toStdString(),
+        return makeError("Impossibile leggere il file " + path.toStdString() + ": " +
+                             fileFailureText(in.error(), in.errorString()),
                          path.toStdString());
     }
     const QByteArray bytes = in.readAll();
@@ -210,22 +213,20 @@ Result<void> NormalizeLineEnds(const QString& path) {
     if (lineLength > 0) out += "\r\n";
 
     const QString newPath = path + ".New";
-    const auto fail = [&](const std::string& what, const QString& reason) -> Result<void> {
+    const auto fail = [&](const std::string& what, const std::string& reason) -> Result<void> {
         QFile::remove(newPath);
-        return makeError(what + ": " + reason.toStdString(), path.toStdString());
+        return makeError(what + ": " + reason, path.toStdString());
     };
     {
         QFile next(newPath);
-        if (!next.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            return fail("Impossibile scrivere il file " + newPath.toStdString(), next.errorString());
-        }
-        if (next.write(out) != out.size() || !next.flush()) {
-            return fail("Impossibile scrivere il file " + newPath.toStdString(), next.errorString());
-        }
+        const auto failed = [&] {
+            return fail("Impossibile scrivere il file " + newPath.toStdString(),
+                        fileFailureText(next.error(), next.errorString()));
+        };
+        if (!next.open(QIODevice::WriteOnly | QIODevice::Truncate)) return failed();
+        if (next.write(out) != out.size() || !next.flush()) return failed();
         next.close();
-        if (next.error() != QFileDevice::NoError) {
-            return fail("Impossibile scrivere il file " + newPath.toStdString(), next.errorString());
-        }
+        if (next.error() != QFileDevice::NoError) return failed();
     }
     QFile::setPermissions(newPath, QFile::permissions(path));
 
@@ -233,7 +234,7 @@ Result<void> NormalizeLineEnds(const QString& path) {
     std::error_code ec;
     std::filesystem::rename(fsPath(newPath), fsPath(path), ec);
     if (ec) {
-        return fail("Impossibile sostituire il file " + path.toStdString(), QString::fromStdString(ec.message()));
+        return fail("Impossibile sostituire il file " + path.toStdString(), systemFailureText(ec.value(), ec.message()));
     }
     return {};
 }

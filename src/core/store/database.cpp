@@ -1,25 +1,65 @@
 #include "store/database.h"
 
+#include "app/failuretext.h"
+
 #include <sqlite3.h>
 
 #include <utility>
 
 namespace kalviren::store {
 
+// A full disk, an I/O error or a lock met inside a transaction makes the engine roll the whole
+// transaction back on its own. The statements that follow ("ROLLBACK TO", "RELEASE", "COMMIT")
+// then fail with "no such savepoint" or "no transaction is active", which says nothing of the
+// cause: the connection keeps the failure that lost the transaction, and those follow-up failures
+// report it instead, until a new transaction starts.
+struct ConnectionNotes {
+    int lostCode = 0;
+    std::string lostMessage;
+};
+
 namespace {
 
-[[noreturn]] void fail(sqlite3* db, int rc) {
+bool inTransaction(sqlite3* db) { return db && sqlite3_get_autocommit(db) == 0; }
+
+bool symptomOfLostTransaction(std::string_view message) {
+    return message.starts_with("no such savepoint") || message.starts_with("cannot rollback - no transaction") ||
+           message.starts_with("cannot commit - no transaction");
+}
+
+// Throws the failure of a statement run on `db`; `wasInTransaction` tells whether a transaction
+// was open when the statement started.
+[[noreturn]] void fail(sqlite3* db, int rc, std::string message, ConnectionNotes* notes, bool wasInTransaction) {
+    if (message.empty()) message = sqlite3_errstr(rc);
+    if (notes) {
+        if (wasInTransaction && !inTransaction(db)) {
+            notes->lostCode = rc;
+            notes->lostMessage = message;
+        } else if (notes->lostCode != 0 && symptomOfLostTransaction(message)) {
+            throw DbError(notes->lostCode, notes->lostMessage);
+        }
+    }
+    throw DbError(rc, message);
+}
+
+[[noreturn]] void fail(sqlite3* db, int rc, ConnectionNotes* notes, bool wasInTransaction) {
     const char* msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    throw DbError(rc, msg ? msg : sqlite3_errstr(rc));
+    fail(db, rc, msg ? msg : "", notes, wasInTransaction);
+}
+
+// After a statement that succeeded: a transaction open again means the lost one is behind us.
+void succeeded(sqlite3* db, ConnectionNotes* notes) {
+    if (notes && notes->lostCode != 0 && inTransaction(db)) *notes = ConnectionNotes{};
 }
 
 }  // namespace
 
 Error toError(const DbError& e, std::string where) {
-    return makeError("Errore: " + std::to_string(e.code()) + " " + e.what(), std::move(where));
+    return makeError(engineFailureText(e.code(), e.what()), std::move(where));
 }
 
-Database::Database(const std::string& path, OpenMode mode) : m_path(path) {
+Database::Database(const std::string& path, OpenMode mode)
+    : m_path(path), m_notes(std::make_shared<ConnectionNotes>()) {
     int flags = SQLITE_OPEN_NOMUTEX;
     switch (mode) {
     case OpenMode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
@@ -34,19 +74,22 @@ Database::Database(const std::string& path, OpenMode mode) : m_path(path) {
         throw DbError(rc, msg);
     }
     sqlite3_extended_result_codes(m_db, 0);
-    sqlite3_busy_timeout(m_db, 2000);
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
 }
+
+void Database::setBusyTimeout(int milliseconds) { sqlite3_busy_timeout(m_db, milliseconds); }
 
 Database::~Database() { close(); }
 
 Database::Database(Database&& other) noexcept
-    : m_db(std::exchange(other.m_db, nullptr)), m_path(std::move(other.m_path)) {}
+    : m_db(std::exchange(other.m_db, nullptr)), m_path(std::move(other.m_path)), m_notes(std::move(other.m_notes)) {}
 
 Database& Database::operator=(Database&& other) noexcept {
     if (this != &other) {
         close();
         m_db = std::exchange(other.m_db, nullptr);
         m_path = std::move(other.m_path);
+        m_notes = std::move(other.m_notes);
     }
     return *this;
 }
@@ -69,12 +112,14 @@ void Database::close() {
 void Database::exec(std::string_view sql) {
     const std::string text(sql);
     char* err = nullptr;
+    const bool wasInTransaction = inTransaction(m_db);
     const int rc = sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
         std::string msg = err ? err : sqlite3_errstr(rc);
         sqlite3_free(err);
-        throw DbError(rc, msg);
+        fail(m_db, rc, std::move(msg), m_notes.get(), wasInTransaction);
     }
+    succeeded(m_db, m_notes.get());
 }
 
 Statement Database::prepare(std::string_view sql) { return Statement(*this, sql); }
@@ -112,28 +157,29 @@ std::int64_t Database::rowCount(std::string_view table) {
     return st.getInt64(0);
 }
 
-Statement::Statement(Database& db, std::string_view sql) : m_db(db.handle()) {
+Statement::Statement(Database& db, std::string_view sql) : m_db(db.handle()), m_notes(db.m_notes) {
     const int rc = sqlite3_prepare_v3(m_db, sql.data(), static_cast<int>(sql.size()),
                                       SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr);
-    if (rc != SQLITE_OK) fail(m_db, rc);
+    if (rc != SQLITE_OK) fail(m_db, rc, m_notes.get(), false);
 }
 
 Statement::~Statement() { sqlite3_finalize(m_stmt); }
 
 Statement::Statement(Statement&& other) noexcept
-    : m_stmt(std::exchange(other.m_stmt, nullptr)), m_db(other.m_db) {}
+    : m_stmt(std::exchange(other.m_stmt, nullptr)), m_db(other.m_db), m_notes(std::move(other.m_notes)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
         sqlite3_finalize(m_stmt);
         m_stmt = std::exchange(other.m_stmt, nullptr);
         m_db = other.m_db;
+        m_notes = std::move(other.m_notes);
     }
     return *this;
 }
 
 void Statement::check(int rc) const {
-    if (rc != SQLITE_OK) fail(m_db, rc);
+    if (rc != SQLITE_OK) fail(m_db, rc, m_notes.get(), false);
 }
 
 Statement& Statement::bind(int index, std::int64_t value) {
@@ -163,11 +209,16 @@ Statement& Statement::bindNull(int index) {
 }
 
 bool Statement::step() {
+    const bool wasInTransaction = inTransaction(m_db);
     const int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
+        succeeded(m_db, m_notes.get());
+        return rc == SQLITE_ROW;
+    }
+    // The statement's own error code and text: reset would report its result again.
+    const std::string message = sqlite3_errmsg(m_db);
     sqlite3_reset(m_stmt);
-    fail(m_db, rc);
+    fail(m_db, rc, message, m_notes.get(), wasInTransaction);
 }
 
 void Statement::execute() {

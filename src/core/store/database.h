@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -29,8 +30,12 @@ private:
     int m_code;
 };
 
-// "Errore: <number> <description>", the form in which engine errors are shown to the user.
+// The engine's failure as the user reads it: the Italian sentence of its cause with the engine's
+// own text after it (engineFailureText).
 Error toError(const DbError& e, std::string where = {});
+
+// What a connection remembers between statements (defined in database.cpp).
+struct ConnectionNotes;
 
 enum class OpenMode {
     ReadWrite,  // the file must exist; never creates one
@@ -39,6 +44,10 @@ enum class OpenMode {
 };
 
 class Statement;
+
+// How long a statement waits for another program to release the file before it gives up with
+// SQLITE_BUSY ("the archive is in use by another program").
+inline constexpr int kBusyTimeoutMs = 5000;
 
 class Database {
 public:
@@ -56,6 +65,7 @@ public:
     void exec(std::string_view sql);
     Statement prepare(std::string_view sql);
     std::int64_t lastInsertRowId() const;
+    void setBusyTimeout(int milliseconds);
     int changes() const;
 
     bool tableExists(std::string_view table);
@@ -71,6 +81,9 @@ public:
 private:
     sqlite3* m_db = nullptr;
     std::string m_path;
+    std::shared_ptr<ConnectionNotes> m_notes;
+
+    friend class Statement;
 };
 
 class Statement {
@@ -120,6 +133,7 @@ private:
     void check(int rc) const;
     sqlite3_stmt* m_stmt = nullptr;
     sqlite3* m_db = nullptr;
+    std::shared_ptr<ConnectionNotes> m_notes;
 };
 
 class Transaction {

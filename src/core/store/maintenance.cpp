@@ -1,5 +1,7 @@
 #include "store/maintenance.h"
 
+#include "app/failuretext.h"
+
 #include "app/dates.h"
 #include "store/schema.h"
 #include "store/securities.h"
@@ -41,19 +43,16 @@ std::filesystem::path fsPath(const QString& path) {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
-// Why the engine failed, as the user reads it.
+// Why the engine failed, as the user reads it: the one sentence of every engine failure, with the
+// file being written named when the failure is about writing it.
 std::string engineReason(const DbError& e, const QString& writing) {
     switch (e.code()) {
-    case SQLITE_NOTADB: return "il file non è un archivio di dati valido.";
-    case SQLITE_CORRUPT: return "il file dell'archivio è danneggiato.";
-    case SQLITE_FULL: return "spazio su disco insufficiente.";
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED: return "il file è in uso da un altro programma.";
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
     case SQLITE_READONLY:
-    case SQLITE_IOERR: return "impossibile scrivere il file " + native(writing) + " (" + e.what() + ").";
-    default: return "Errore: " + std::to_string(e.code()) + " " + e.what();
+    case SQLITE_IOERR:
+        return "impossibile scrivere il file " + native(writing) + ": " + engineFailureText(e.code(), e.what()) + ".";
+    default: return engineFailureText(e.code(), e.what()) + ".";
     }
 }
 
@@ -142,7 +141,8 @@ void replaceWith(const QString& temp, const QString& target) {
     std::filesystem::rename(fsPath(temp), fsPath(target), ec);
     if (ec) {
         QFile::remove(temp);
-        throw Failure{"impossibile sostituire il file " + native(target) + " (" + ec.message() + ")."};
+        throw Failure{"impossibile sostituire il file " + native(target) + ": " +
+                      systemFailureText(ec.value(), ec.message()) + "."};
     }
     syncToDisk(QFileInfo(target).absolutePath());
 }

@@ -337,26 +337,29 @@ bool looksLikeSystemDatabase(Database& db) {
 
 Result<int> UpgradeDataSchema(Database& db) {
     return guarded("aggiornamento della tabella Titoli", [&]() -> int {
+        const auto lower = [](std::string text) {
+            for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            return text;
+        };
         std::set<std::string> present;
-        for (std::string& c : db.columnNames("Titoli")) {
-            for (char& ch : c) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-            present.insert(c);
-        }
+        for (std::string& c : db.columnNames("Titoli")) present.insert(lower(c));
         if (present.empty()) return 0;  // no Titoli table: not a layout this upgrade handles
 
-        int added = 0;
+        std::vector<const UpgradeField*> missing;
+        for (const UpgradeField& f : kUpgradeFields)
+            if (!present.count(lower(std::string(f.name)))) missing.push_back(&f);
+        // Nothing to add: no transaction at all, so that an archive another program is reading,
+        // or a read-only one, opens without a write.
+        if (missing.empty()) return 0;
+
         Transaction tx(db);
-        for (const UpgradeField& f : kUpgradeFields) {
-            std::string lower(f.name);
-            for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-            if (present.count(lower)) continue;
-            db.exec("ALTER TABLE Titoli ADD COLUMN " + columnSql(FieldDef{f.name, f.type}));
-            db.exec("UPDATE Titoli SET \"" + std::string(f.name) + "\" = " + std::to_string(f.fill));
-            ++added;
+        for (const UpgradeField* f : missing) {
+            db.exec("ALTER TABLE Titoli ADD COLUMN " + columnSql(FieldDef{f->name, f->type}));
+            db.exec("UPDATE Titoli SET \"" + std::string(f->name) + "\" = " + std::to_string(f->fill));
         }
-        if (added > 0) db.exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
+        db.exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
         tx.commit();
-        return added;
+        return static_cast<int>(missing.size());
     });
 }
 

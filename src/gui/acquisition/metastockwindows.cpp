@@ -1,12 +1,12 @@
 #include "acquisition/metastockwindows.h"
 
 #include "app/systemsettings.h"
+#include "widgets/fixedfont.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileSystemModel>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -242,7 +242,7 @@ MetaStockSelectionWindow::MetaStockSelectionWindow(const std::vector<acquisition
     auto* frame = new QGroupBox("Descrizione e Ticker dei Titoli della Cartella:", this);
     auto* frameLayout = new QVBoxLayout(frame);
     m_list = new QListWidget(frame);
-    m_list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_list->setFont(fixedPitchFont());
     m_list->setSelectionMode(assignMode ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection);
     for (const acquisition::MasterEntry& e : entries)
         m_list->addItem(acquisition::PrintableText(e.name).leftJustified(16, ' ', true) + '\t' +

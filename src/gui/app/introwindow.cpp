@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 
 #include <QAction>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -115,7 +116,9 @@ QWidget* IntroWindow::makePage(const QString& text, const std::vector<std::pair<
     label->setTextFormat(Qt::RichText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(label, 1);
-    auto* row = new QHBoxLayout;
+    // At most three buttons a row, so that the window fits a small screen.
+    auto* grid = new QGridLayout;
+    int n = 0;
     for (const auto& [caption, command] : buttons) {
         auto* b = new QPushButton(caption, page);
         b->setObjectName("intro_" + command);
@@ -127,10 +130,11 @@ QWidget* IntroWindow::makePage(const QString& text, const std::vector<std::pair<
         }
         const QString id = command;
         connect(b, &QPushButton::clicked, this, [this, id] { m_main.runCommand(id); });
-        row->addWidget(b);
+        grid->addWidget(b, n / 3, n % 3);
+        ++n;
     }
-    row->addStretch();
-    layout->addLayout(row);
+    grid->setColumnStretch(3, 1);
+    layout->addLayout(grid);
     return page;
 }
 

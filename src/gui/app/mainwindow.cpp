@@ -27,6 +27,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -113,6 +114,9 @@ MainWindow::MainWindow(app::AppState& state, app::RegionalSwap& regional, Prompt
 
     m_mdi = new QMdiArea(this);
     m_mdi->setBackground(QApplication::palette().brush(QPalette::Dark));
+    // A child window larger than the area (a small screen) stays reachable.
+    m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_mdi);
 
     buildMenus();
@@ -232,9 +236,10 @@ void MainWindow::registerBuiltCommands() {
     setCommandHandler("password", [this] { openPasswordChange(); });
     setCommandHandler("preferenze", [this] { openPreferences(); });
     setCommandHandler("stampante", [this] { printerSetup(); });
+    // The print commands stay disabled until the windows they print exist.
     for (const app::PrintCommand& p : app::printCommands()) {
         const QString id = qs(p.id);
-        setCommandHandler(id, [this, id] { printCommand(id); });
+        m_handlers[std::string(p.id)] = [this, id] { printCommand(id); };
     }
     setCommandHandler("pagineYahoo", [this] { m_openUrl(QUrl(qs(app::kQuotePagesAddress))); });
     setCommandHandler("cascata", [this] { m_mdi->cascadeSubWindows(); });
@@ -300,6 +305,14 @@ void MainWindow::setCommandHandler(const QString& id, std::function<void()> hand
         const bool hidden = item && item->onlyWithTB && m_state.config.startup.attivazioneTB != 1;
         a->setEnabled(!hidden);
     }
+    announcePrintableWindow(id);
+}
+
+void MainWindow::announcePrintableWindow(const QString& windowId) {
+    for (const app::PrintCommand& p : app::printCommands()) {
+        if (qs(p.window) != windowId) continue;
+        if (QAction* a = action(qs(p.id))) a->setEnabled(true);
+    }
 }
 
 bool MainWindow::runCommand(const QString& id) {
@@ -357,7 +370,23 @@ QMdiSubWindow* MainWindow::addChildWindow(QWidget* widget) {
     QMdiSubWindow* sub = m_mdi->addSubWindow(widget);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->show();
+    keepInsideChildArea(sub);
     return sub;
+}
+
+QSize MainWindow::childAreaSize() const {
+    // Before the first show the viewport has not been laid out yet; the area's own contents have.
+    return m_mdi->isVisible() ? m_mdi->viewport()->size() : m_mdi->contentsRect().size();
+}
+
+void MainWindow::keepInsideChildArea(QMdiSubWindow* sub) const {
+    if (!sub || sub->isMaximized() || sub->isMinimized()) return;
+    const QRect area(QPoint(0, 0), childAreaSize());
+    if (area.isEmpty()) return;
+    const QSize size = sub->size().boundedTo(area.size()).expandedTo(sub->minimumSize());
+    const int x = std::clamp(sub->x(), 0, std::max(0, area.width() - size.width()));
+    const int y = std::clamp(sub->y(), 0, std::max(0, area.height() - size.height()));
+    sub->setGeometry(x, y, size.width(), size.height());
 }
 
 void MainWindow::fillWindowMenu() {
@@ -438,15 +467,30 @@ void MainWindow::setBusyPointer(bool busy) {
         unsetCursor();
 }
 
-QRect MainWindow::placementFromSettings() {
+std::optional<QRect> MainWindow::placementFromSettings() {
     auto settings = app::openUserSettings();
     settings->beginGroup("Settings");
-    auto read = [&](const char* k, int fallback) {
+    int values[4] = {};
+    const char* keys[4] = {"MainLeft", "MainTop", "MainWidth", "MainHeight"};
+    for (int i = 0; i < 4; ++i) {
         bool ok = false;
-        const int v = settings->value(k).toString().toInt(&ok);
-        return ok ? v : fallback;
-    };
-    return QRect(read("MainLeft", 1000), read("MainTop", 1000), read("MainWidth", 6500), read("MainHeight", 6500));
+        values[i] = settings->value(keys[i]).toString().toInt(&ok);
+        if (!ok) return std::nullopt;
+    }
+    if (values[2] <= 0 || values[3] <= 0) return std::nullopt;
+    return QRect(values[0], values[1], values[2], values[3]);
+}
+
+QRect MainWindow::initialGeometry(const std::optional<QRect>& storedPixels, const QRect& available) {
+    if (!storedPixels) {
+        const QSize size(available.width() * 85 / 100, available.height() * 85 / 100);
+        return QRect(available.x() + (available.width() - size.width()) / 2,
+                     available.y() + (available.height() - size.height()) / 2, size.width(), size.height());
+    }
+    const QSize size = storedPixels->size().boundedTo(available.size());
+    const int x = std::clamp(storedPixels->x(), available.left(), available.left() + available.width() - size.width());
+    const int y = std::clamp(storedPixels->y(), available.top(), available.top() + available.height() - size.height());
+    return QRect(x, y, size.width(), size.height());
 }
 
 void MainWindow::savePlacement() const {
@@ -463,8 +507,19 @@ void MainWindow::savePlacement() const {
 
 void MainWindow::load() {
     const double t = twipsPerPixel();
-    const QRect twips = placementFromSettings();
-    setGeometry(qRound(twips.x() / t), qRound(twips.y() / t), qRound(twips.width() / t), qRound(twips.height() / t));
+    std::optional<QRect> stored;
+    if (const std::optional<QRect> twips = placementFromSettings()) {
+        stored = QRect(qRound(twips->x() / t), qRound(twips->y() / t), qRound(twips->width() / t),
+                       qRound(twips->height() / t));
+    }
+    // The screen the stored placement is on, else the primary one.
+    const QScreen* screen = stored ? QGuiApplication::screenAt(stored->center()) : nullptr;
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        setGeometry(initialGeometry(stored, screen->availableGeometry()));
+    } else if (stored) {
+        setGeometry(*stored);
+    }
 
     m_panels[0]->setText("Nessun Portafoglio Attivo.");
     m_panels[1]->setText(m_state.dataDbDisplayName());
@@ -526,7 +581,18 @@ void MainWindow::openPasswordChange() {
 
 void MainWindow::openPreferences() {
     PreferencesDialog dialog(m_state, m_regional, m_prompter, this);
-    dialog.exec();
+    // Each options button runs its main-window command, tip check included, once that command's
+    // window exists.
+    const auto wire = [this](const QString& id) -> std::function<void()> {
+        const QAction* a = action(id);
+        if (!a || !a->isEnabled()) return {};
+        return [this, id] { runCommand(id); };
+    };
+    dialog.setOptionCommands(wire("opzioniInternet"), wire("opzioniMetastock"));
+    if (m_runPreferences)
+        m_runPreferences(dialog);
+    else
+        dialog.exec();
 }
 
 void MainWindow::openIntroduction() {
@@ -537,9 +603,18 @@ void MainWindow::openIntroduction() {
     auto* intro = new IntroWindow(*this);
     m_intro = addChildWindow(intro);
     m_intro->setWindowFlags(m_intro->windowFlags() & ~Qt::WindowMaximizeButtonHint);
-    m_intro->adjustSize();
-    m_intro->setFixedSize(m_intro->sizeHint());
-    connect(m_intro, &QObject::destroyed, this, [this] { m_intro = nullptr; });
+    // A fixed size that fits the child area: the width its texts ask for, at most the area's, and
+    // the height the wrapped texts then need.
+    if (QLayout* l = layout(); l && !isVisible()) l->activate();  // the area's size before the first show
+    const QSize area = childAreaSize();
+    const QSize frame = (m_intro->sizeHint() - intro->sizeHint()).expandedTo(QSize(0, 0));  // border and title
+    const int width = std::max(std::min(intro->sizeHint().width(), area.width() - frame.width()), intro->minimumWidth());
+    int height = intro->hasHeightForWidth() ? intro->heightForWidth(width) : intro->sizeHint().height();
+    height = std::max(height, intro->minimumSizeHint().height());
+    m_intro->setFixedSize(QSize(width, height) + frame);
+    // Centred in the child area, and never beyond its top left corner.
+    m_intro->move(std::max(0, (area.width() - m_intro->width()) / 2), std::max(0, (area.height() - m_intro->height()) / 2));
+    keepInsideChildArea(m_intro);
 }
 
 void MainWindow::openAbout() {

@@ -15,10 +15,12 @@
 #include "widgets/statussurface.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QAction;
@@ -33,6 +35,7 @@ class QToolBar;
 
 namespace kalviren::gui {
 
+class PreferencesDialog;
 class SecuritiesCommands;
 class SecurityPicker;
 
@@ -53,6 +56,10 @@ public:
     // Gives a command its action and enables it (later windows register theirs here).
     void setCommandHandler(const QString& id, std::function<void()> handler);
 
+    // A print command is enabled once the window it prints is part of the program: when that
+    // window's own command gets its handler, or when a window without a menu command of its own
+    // (the composition analysis) announces itself here.
+    void announcePrintableWindow(const QString& windowId);
     // Printable child windows announce themselves while open; the print commands use them.
     void setPrintableWindow(const QString& windowId, std::function<void(QPrinter&)> print);
     void clearPrintableWindow(const QString& windowId);
@@ -78,6 +85,8 @@ public:
 
     void openPasswordChange();
     void openPreferences();
+    // Tests drive the modal preferences window instead of waiting on it.
+    void setPreferencesRunner(std::function<void(PreferencesDialog&)> runner) { m_runPreferences = std::move(runner); }
     void openIntroduction();
     void openAbout();
     // Opens a file of "Documenti/" with the desktop's default program, or says it is missing.
@@ -87,9 +96,17 @@ public:
     void tile(Qt::Orientation orientation);
     void arrangeIcons();
 
-    // The placement in twips as kept in the per-user settings store.
-    static QRect placementFromSettings();
+    // The placement in twips as kept in the per-user settings store; nothing when none was saved
+    // (a first start) or a value does not read.
+    static std::optional<QRect> placementFromSettings();
     void savePlacement() const;
+    // Where the main window goes within `available` (the screen's area without its panels): the
+    // stored placement in pixels, shrunk and moved as little as needed to lie inside it; on a first
+    // start (nothing stored) 85% of it each way, centred.
+    static QRect initialGeometry(const std::optional<QRect>& storedPixels, const QRect& available);
+    // Moves a child window, and shrinks it as far as it allows, so that it lies inside the child area.
+    void keepInsideChildArea(QMdiSubWindow* sub) const;
+    QSize childAreaSize() const;
 
     void setCapsLock(bool on);
 
@@ -128,7 +145,8 @@ private:
     std::map<std::string, std::function<void()>> m_handlers;
     std::map<std::string, std::function<void(QPrinter&)>> m_printable;
     std::unique_ptr<QPrinter> m_printer;
-    QMdiSubWindow* m_intro = nullptr;
+    QPointer<QMdiSubWindow> m_intro;
+    std::function<void(PreferencesDialog&)> m_runPreferences;
     bool m_capsLock = false;
     const QEvent* m_lastKey = nullptr;
     quint64 m_lastKeyTime = 0;

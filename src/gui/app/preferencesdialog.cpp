@@ -52,7 +52,6 @@ PreferencesDialog::PreferencesDialog(app::AppState& state, app::RegionalSwap& re
     auto* options = new QHBoxLayout;
     m_internetOptions = new QPushButton("&Imposta Aggiornamento Dati da Internet", this);
     m_metaStockOptions = new QPushButton("&Imposta Aggiornamento Dati Metastock", this);
-    // Their option windows come with the download and MetaStock update features.
     m_internetOptions->setEnabled(false);
     m_metaStockOptions->setEnabled(false);
     options->addWidget(m_internetOptions);
@@ -71,6 +70,12 @@ PreferencesDialog::PreferencesDialog(app::AppState& state, app::RegionalSwap& re
     connect(m_ok, &QPushButton::clicked, this, &PreferencesDialog::onOk);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_resetTips, &QPushButton::clicked, this, &PreferencesDialog::onResetTips);
+    connect(m_internetOptions, &QPushButton::clicked, this, [this] {
+        if (m_runInternetOptions) m_runInternetOptions();
+    });
+    connect(m_metaStockOptions, &QPushButton::clicked, this, [this] {
+        if (m_runMetaStockOptions) m_runMetaStockOptions();
+    });
 
     auto current = app::ReadPreferences(m_state);
     if (!current) {
@@ -85,6 +90,14 @@ PreferencesDialog::PreferencesDialog(app::AppState& state, app::RegionalSwap& re
     m_lastDatabase->setChecked(current->lastDatabase);
     m_lastPortfolio->setChecked(current->lastPortfolio);
     m_regional->setChecked(current->regionalSwap);
+}
+
+void PreferencesDialog::setOptionCommands(std::function<void()> internetOptions,
+                                          std::function<void()> metaStockOptions) {
+    m_runInternetOptions = std::move(internetOptions);
+    m_runMetaStockOptions = std::move(metaStockOptions);
+    m_internetOptions->setEnabled(static_cast<bool>(m_runInternetOptions));
+    m_metaStockOptions->setEnabled(static_cast<bool>(m_runMetaStockOptions));
 }
 
 void PreferencesDialog::onOk() {

@@ -1,12 +1,15 @@
 #pragma once
 // "Preferenze dell'Utente ...": the help levels, the introduction window and three start-up options.
-// The two buttons of the update options stay disabled until their windows exist.
+// The two buttons of the update options run what the main window gives them (its commands, tip
+// check included); a button given nothing stays disabled.
 
 #include "app/appstate.h"
 #include "app/regional.h"
 #include "widgets/prompter.h"
 
 #include <QDialog>
+
+#include <functional>
 
 class QCheckBox;
 class QPushButton;
@@ -32,6 +35,9 @@ public:
     QPushButton* internetOptionsButton() const { return m_internetOptions; }
     QPushButton* metaStockOptionsButton() const { return m_metaStockOptions; }
 
+    // What "&Imposta Aggiornamento Dati da Internet" and "&Imposta Aggiornamento Dati Metastock" run.
+    void setOptionCommands(std::function<void()> internetOptions, std::function<void()> metaStockOptions);
+
 private:
     void onOk();
     void onResetTips();
@@ -51,6 +57,8 @@ private:
     QPushButton* m_resetTips;
     QPushButton* m_internetOptions;
     QPushButton* m_metaStockOptions;
+    std::function<void()> m_runInternetOptions;
+    std::function<void()> m_runMetaStockOptions;
 };
 
 }  // namespace kalviren::gui

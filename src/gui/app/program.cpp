@@ -135,6 +135,10 @@ Program::Outcome Program::start(const LaunchOptions& options) {
             return Outcome::Ended;
         }
     }
+    // A configuration file that held nothing usable is said once; shutdown keeps it aside.
+    if (const QString notice = app::configNotice(m_state, true); !notice.isEmpty())
+        m_prompter.message(nullptr, Prompter::Icon::Warning, m_state.appTitle, notice);
+
     // A password still kept in the clear by an older release is rewritten as a hash.
     if (!app::isPasswordHash(m_state.userPassword)) {
         const QString hashed = app::hashPassword(m_state.userPassword);

@@ -23,7 +23,7 @@ namespace {
 // Calling mode of the calendar for the day whose values are deleted.
 constexpr int kCalendarDayToDelete = 3;
 
-const QString kCloseWindows = QStringLiteral("Chiudere tutte le Finestre prima effettuare operazioni sul DataBase ...");
+const QString kCloseWindows = QStringLiteral("Chiudere tutte le Finestre prima di effettuare operazioni sul DataBase ...");
 const QString kCloseWindowsToCompact = QStringLiteral("Chiudere tutte le Finestre prima di Compattare ...");
 const QString kNoPortfolio = QStringLiteral("Nessun Portafoglio Attivo.");
 const QString kFilter = QStringLiteral("File Database Dati di Kalviren (*.db)");
@@ -113,7 +113,7 @@ void MaintenanceCommands::DeleteAllDrawings() {
 void MaintenanceCommands::DeleteDayValues() {
     if (refusedWhileDataWindowsOpen(kCloseWindows) || dataDbMissing()) return;
     if (!ConfirmNo(m_prompter, &m_window,
-                   "Verranno eliminate tutti i valori di un determinato Giorno dalle Serie Storiche dei Titoli.  "
+                   "Verranno eliminati tutti i valori di un determinato Giorno dalle Serie Storiche dei Titoli.  "
                    "Continuare ?"))
         return;
     const std::optional<QDate> day =
@@ -131,7 +131,7 @@ void MaintenanceCommands::DeleteDayValues() {
 void MaintenanceCommands::DeleteSecuritySeries() {
     if (dataDbMissing()) return;
     if (!ConfirmNo(m_prompter, &m_window,
-                   "Verrà eliminata tutta la Serie Storica del Titoli selezionato.  Continuare ?"))
+                   "Verrà eliminata tutta la Serie Storica del Titolo selezionato.  Continuare ?"))
         return;
     const int rn = m_window.picker().pick(kPickPlain, &m_window);
     if (rn == 0) return;

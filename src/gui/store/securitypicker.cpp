@@ -1,10 +1,10 @@
 #include "store/securitypicker.h"
 
 #include "app/appstate.h"
+#include "widgets/fixedfont.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -130,7 +130,7 @@ SecurityPicker::SecurityPicker(app::AppState& state, Prompter& prompter, QWidget
         new QLabel("Lista Alfabetica dei Titoli (digitare le iniziali per la ricerca, Enter per selezionare):", this));
     m_list = new QComboBox(this);
     m_list->setEditable(false);
-    m_list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_list->setFont(fixedPitchFont());
     m_listModel = new QStandardItemModel(m_list);
     m_list->setModel(m_listModel);
     // Thousands of entries: size the box by a fixed width rather than by measuring every entry.

@@ -2,8 +2,8 @@
 
 #include "app/textfile.h"
 #include "store/parametermodels.h"
+#include "widgets/fixedfont.h"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -40,7 +40,7 @@ TickerDialog::TickerDialog(const QString& programDir, QWidget* parent) : QDialog
     layout->addLayout(options);
 
     m_list = new QListWidget(this);
-    m_list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_list->setFont(fixedPitchFont());
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setMinimumSize(460, 320);
     m_list->installEventFilter(this);

@@ -351,7 +351,8 @@ void ArchiveGrid::headerClicked(int section) {
 
 void ArchiveGrid::showError(const std::string& message) {
     QString text = QString::fromStdString(message);
-    if (!text.startsWith(QStringLiteral("Errore:"))) text = QStringLiteral("Errore: ") + text;
+    // "Errore dell'archivio n. ..." already says what it is; the filter's own messages get the word.
+    if (!text.startsWith(QStringLiteral("Errore"))) text = QStringLiteral("Errore: ") + text;
     m_prompter.message(this, Prompter::Icon::Critical, app::appTitle(), text);
 }
 

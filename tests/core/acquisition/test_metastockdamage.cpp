@@ -204,8 +204,10 @@ TEST_F(MetaStockDamageTest, DamagedTreesAreReportedAndNothingElseChanges) {
          },
          false, 2,
          {"Cartelle importate: 1", "Cartelle non importate: 2", "Righe scritte: 0",
-          "Buona: la cartella non è stata importata, nulla è stato scritto: il Titolo non è stato creato: Errore: 8",
-          "Rotta: la cartella non è stata importata, nulla è stato scritto: Errore: 8 attempt to write a readonly"},
+          "Buona: la cartella non è stata importata, nulla è stato scritto: il Titolo non è stato creato: L'archivio è "
+          "in sola lettura",
+          "Rotta: la cartella non è stata importata, nulla è stato scritto: L'archivio è in sola lettura: non è stato "
+          "possibile scrivervi (controllare i permessi del file e della sua cartella) (attempt to write a readonly"},
          false, [this](store::Database& db) { EXPECT_EQ(rnOf(db, "GOOD"), 0); }},
         {"the disk full while Rotta is written: Rotta rolled back whole, the write failure said",
          [](const QString& r) {
@@ -219,7 +221,8 @@ TEST_F(MetaStockDamageTest, DamagedTreesAreReportedAndNothingElseChanges) {
              state.dataDb->exec("PRAGMA max_page_count = " + std::to_string(pages.getInt64(0) + 6));
          },
          false, 1,
-         {"Rotta: la cartella non è stata importata, nulla è stato scritto: Errore: 13 database or disk is full",
+         {"Rotta: la cartella non è stata importata, nulla è stato scritto: Il disco è pieno: non è stato possibile "
+          "scrivere nell'archivio (database or disk is full)",
           "F4.dat (Grande)"},
          false,
          [this](store::Database& db) {
@@ -233,7 +236,8 @@ TEST_F(MetaStockDamageTest, DamagedTreesAreReportedAndNothingElseChanges) {
              state.dataDb->exec("CREATE TRIGGER refuse BEFORE INSERT ON Valori WHEN NEW.Chiusura = 31 "
                                 "BEGIN SELECT RAISE(ABORT, 'riga rifiutata'); END");
          },
-         false, 1, {"Rotta: la cartella non è stata importata, nulla è stato scritto: Errore: 19 riga rifiutata"},
+         false, 1, {"Rotta: la cartella non è stata importata, nulla è stato scritto: Il dato non rispetta un vincolo "
+                    "dell'archivio"},
          false, [this](store::Database& db) { EXPECT_EQ(rnOf(db, "DAN"), 0); }},
     };
 

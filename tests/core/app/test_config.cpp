@@ -387,7 +387,7 @@ TEST(ConfigRead, StartupOnlyFileLeavesTheChartsAtZero) {
 
 // ---- Files -------------------------------------------------------------------------------------
 
-TEST(ConfigLoad, ReadsUtf8AndWindows1252AndMissingFileGivesZero) {
+TEST(ConfigLoad, ReadsUtf8AndWindows1252AndMissingFileGivesTheSettingsOfANewFile) {
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -406,7 +406,65 @@ TEST(ConfigLoad, ReadsUtf8AndWindows1252AndMissingFileGivesZero) {
                   QString::fromUtf8("Liquidità €"));
     }
     TempFolder empty;
-    EXPECT_EQ(LoadConfig(empty.file("Kalviren.ini"), kToday), ConfigSettings{});
+    EXPECT_EQ(LoadConfig(empty.file("Kalviren.ini"), kToday), defaultConfigSettings(kToday));
+    EXPECT_FALSE(ReadConfigFile(empty.file("Kalviren.ini"), kToday).found);
+}
+
+TEST(ConfigLoad, KeysAbsentOrUnreadableTakeTheValueOfANewFile) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::function<void(ConfigSettings&)> expected;  // applied to the settings of a new file
+    };
+    const std::vector<Case> cases = {
+        {"a file of one key leaves the charts as a new file has them",
+         "[Startup]\r\nApri Ultimo Portafoglio=1 ;riapri all'avvio\r\n",
+         [](ConfigSettings& s) { s.startup.apriUltimoPortafoglio = 1; }},
+        {"values that do not read", "Intervallo Aggiornamento Grafico=sessanta\nColore Sfondo AT Titoli=\n"
+                                    "Colore Griglia AT Fondi=grigio\nValore Euro=\nLegenda 3=forse\n",
+         [](ConfigSettings&) {}},
+        {"a value that reads replaces the new file's one; a later one that does not read keeps it",
+         "Colore Sfondo AT Titoli=0,0,0\nIntervallo Aggiornamento Grafico=30\nIntervallo Aggiornamento Grafico=x\n",
+         [](ConfigSettings& s) {
+             s.analysis.titoli.coloreSfondo = {0, 0, 0};
+             s.startup.intervalloAggiornamentoGrafico = 30;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder tmp;
+        writeAll(tmp.file("Kalviren.ini"), c.bytes);
+        ConfigSettings expected = defaultConfigSettings(kToday);
+        c.expected(expected);
+        const LoadedConfig loaded = ReadConfigFile(tmp.file("Kalviren.ini"), kToday);
+        EXPECT_EQ(loaded.settings, expected);
+        EXPECT_FALSE(loaded.unreadable());
+    }
+}
+
+TEST(ConfigLoad, AFileWithNoKnownKeyIsUnreadable) {
+    QByteArray binary;
+    for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 37 + 11) % 256);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool unreadable;
+    };
+    const std::vector<Case> cases = {
+        {"empty", QByteArray(), true},
+        {"binary", binary, true},
+        {"text of something else", "[Desktop Entry]\nName=Editor\nExec=editor %f\n", true},
+        {"one known key whose value does not read", "Valore Euro=molto\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder tmp;
+        writeAll(tmp.file("Kalviren.ini"), c.bytes);
+        const LoadedConfig loaded = ReadConfigFile(tmp.file("Kalviren.ini"), kToday);
+        EXPECT_TRUE(loaded.found);
+        EXPECT_EQ(loaded.unreadable(), c.unreadable);
+        EXPECT_EQ(loaded.settings, defaultConfigSettings(kToday));
+    }
 }
 
 TEST(ConfigSave, IntoAMissingFolderFailsAndLeavesNothing) {

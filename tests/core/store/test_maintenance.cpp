@@ -232,7 +232,7 @@ TEST(Compaction, FailureLeavesTheOriginalAndNoTemporaryFile) {
     };
     const std::vector<Case> cases = {
         {"not a database", [](const QString& p) { test::writeAll(p, QByteArray(8192, 'k')); },
-         "non è un archivio di dati valido"},
+         "Il file non è un archivio di dati valido (file is not a database)."},
         {"another program's database",
          [](const QString& p) {
              Database other(p.toStdString(), OpenMode::Create);

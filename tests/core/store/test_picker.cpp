@@ -208,7 +208,7 @@ TEST_F(Picker, SnapshotOfADatabaseWithoutTheTablesIsAnError) {
     Database empty(":memory:", OpenMode::Create);
     auto snap = loadPickerSnapshot(empty, 0);
     ASSERT_FALSE(snap.ok());
-    EXPECT_EQ(snap.error().message.rfind("Errore: ", 0), 0u);
+    EXPECT_EQ(snap.error().message.rfind("Errore dell'archivio n. 1 (no such table: ", 0), 0u) << snap.error().message;
 }
 
 TEST_F(Picker, LookupAndDescriptionReadNullFieldsAsBlanks) {

@@ -58,9 +58,42 @@ TEST(StoreStatement, ErrorsCarryTheEngineReason) {
     EXPECT_THROW(Statement(db, "SELECT * FROM nessuna"), DbError);
     auto r = guarded("prova", [&] { db.exec("INSERT INTO nessuna VALUES (1)"); });
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().message.rfind("Errore: ", 0), 0u);
-    EXPECT_NE(r.error().message.find("nessuna"), std::string::npos);
+    EXPECT_EQ(r.error().message, "Errore dell'archivio n. 1 (no such table: nessuna)");
     EXPECT_EQ(r.error().where, "prova");
+}
+
+TEST(StoreTransaction, ATransactionLostToAFullDiskReportsTheFullDisk) {
+    // A full disk inside a transaction makes the engine roll it back on its own: the savepoint
+    // statements that follow fail with "no such savepoint", and that must not hide the cause.
+    Database db(":memory:", OpenMode::Create);
+    db.exec("CREATE TABLE t (x BLOB)");
+    db.exec("PRAGMA max_page_count = 20");
+    auto r = guarded("prova", [&] {
+        Transaction tx(db);
+        db.exec("SAVEPOINT voce");
+        try {
+            Statement ins(db, "INSERT INTO t VALUES (randomblob(3000))");
+            for (int i = 0; i < 100; ++i) ins.execute();
+        } catch (const DbError&) {
+            db.exec("ROLLBACK TO voce");  // fails: the engine has rolled everything back
+            db.exec("RELEASE voce");
+        }
+        tx.commit();
+    });
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message, "Il disco è pieno: non è stato possibile scrivere nell'archivio "
+                                 "(database or disk is full)");
+    EXPECT_EQ(db.rowCount("t"), 0);
+
+    // Once a new transaction runs, an unrelated savepoint mistake reads as what it is.
+    db.exec("PRAGMA max_page_count = 1000000");
+    auto again = guarded("prova", [&] {
+        Transaction tx(db);
+        db.exec("INSERT INTO t VALUES (1)");
+        db.exec("RELEASE inesistente");
+    });
+    ASSERT_FALSE(again.ok());
+    EXPECT_NE(again.error().message.find("no such savepoint: inesistente"), std::string::npos) << again.error().message;
 }
 
 TEST(StoreTransaction, RollsBackUnlessCommitted) {

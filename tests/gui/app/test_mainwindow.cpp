@@ -5,7 +5,9 @@
 #include "app/commandmap.h"
 #include "app/commandtip.h"
 #include "app/introwindow.h"
+#include "acquisition/metastockcommands.h"
 #include "app/mainwindow.h"
+#include "app/preferencesdialog.h"
 #include "app/startup.h"
 #include "gui/scriptedprompter.h"
 #include "support/testsupport.h"
@@ -120,7 +122,7 @@ TEST_F(MainWindowTest, MenusFollowTheMapAndUnbuiltCommandsAreDisabled) {
             EXPECT_EQ(a->shortcut(), QKeySequence(qs(i.shortcut)));
         }
     }
-    for (const char* built : {"uscita", "password", "preferenze", "stampante", "stampaStudio1", "cascata", "icone",
+    for (const char* built : {"uscita", "password", "preferenze", "stampante", "stampaGrafico", "cascata", "icone",
                               "documentazione", "manuale", "informazioni", "barraStrumenti", "archivioTitoli",
                               "apriDatabase", "compattaDatabase", "eliminaPaniere", "graficoAT"})
         EXPECT_TRUE(window->action(built)->isEnabled()) << built;
@@ -171,6 +173,7 @@ TEST_F(MainWindowTest, CommandTipTruthTable) {
         QTest::keyClick(&w, Qt::Key_Escape);
         return w.result() == QDialog::Accepted;
     };
+    window->announcePrintableWindow("studio1");  // as the study chart will once it is built
     const std::vector<Case> cases = {
         {"level off", {0, 0, 0, 0}, "UPDATE ToolTip SET Flag=-1", continueButton, false, true, false},
         {"level on, flag set, continue", {0, 1, 0, 0}, "UPDATE ToolTip SET Flag=-1", continueButton, true, true, false},
@@ -238,8 +241,26 @@ TEST_F(MainWindowTest, DontShowAgainIsStoredAtOnce) {
     EXPECT_EQ(shownTips.size(), 4);
 }
 
-TEST_F(MainWindowTest, PrintCommandsNeedTheirWindowOpen) {
+TEST_F(MainWindowTest, PrintCommandsAreEnabledWithTheirWindowsAndNeedThemOpen) {
+    // A print command is there to use once the window it prints exists: today the analysis chart.
     for (const app::PrintCommand& p : app::printCommands()) {
+        SCOPED_TRACE(p.id);
+        const QAction* windowCommand = window->action(qs(p.window));
+        const bool windowBuilt = windowCommand && windowCommand->isEnabled();
+        EXPECT_EQ(window->action(qs(p.id))->isEnabled(), windowBuilt);
+        if (!windowBuilt) {
+            EXPECT_FALSE(window->runCommand(qs(p.id)));
+        }
+    }
+    EXPECT_TRUE(window->action("stampaGrafico")->isEnabled());
+    EXPECT_FALSE(window->action("stampaSistemaEsperto")->isEnabled());
+    window->announcePrintableWindow("composizione");  // a window with no menu command of its own
+    EXPECT_TRUE(window->action("stampaComposizione")->isEnabled());
+
+    // With every window built, each command whose window is closed says so and prints nothing.
+    for (const app::PrintCommand& p : app::printCommands()) {
+        SCOPED_TRACE(p.id);
+        window->announcePrintableWindow(qs(p.window));
         prompter.shown.clear();
         ASSERT_TRUE(window->runCommand(qs(p.id)));
         ASSERT_EQ(prompter.shown.size(), 1u);
@@ -256,6 +277,37 @@ TEST_F(MainWindowTest, PrintCommandsNeedTheirWindowOpen) {
     window->clearPrintableWindow("studio1");
     window->runCommand("stampaStudio1");
     EXPECT_EQ(printed, 1);
+}
+
+TEST_F(MainWindowTest, PreferencesRunTheMetaStockOptionsThroughTheirCommand) {
+    int optionsShown = 0;
+    auto* metaStock = window->findChild<gui::MetaStockCommands*>();
+    ASSERT_NE(metaStock, nullptr);
+    metaStock->setOptionsRunner([&] {
+        ++optionsShown;
+        return true;
+    });
+    std::function<void(gui::PreferencesDialog&)> drive;
+    window->setPreferencesRunner([&](gui::PreferencesDialog& d) { drive(d); });
+
+    drive = [&](gui::PreferencesDialog& d) {
+        EXPECT_TRUE(d.metaStockOptionsButton()->isEnabled());
+        EXPECT_FALSE(d.internetOptionsButton()->isEnabled()) << "the internet options window is not built yet";
+        d.metaStockOptionsButton()->click();
+    };
+    window->openPreferences();
+    EXPECT_EQ(optionsShown, 1);
+
+    // The button passes the command's tip first: cancelling there opens nothing.
+    state.introFlags = {0, 0, 0, 1};
+    state.systemDb->exec("UPDATE ToolTip SET Flag=-1 WHERE IDComando='02.03.00.00'");
+    tipScript = [](gui::TipWindow& w) {
+        w.cancelButton()->click();
+        return false;
+    };
+    window->openPreferences();
+    EXPECT_EQ(shownTips.size(), 1);
+    EXPECT_EQ(optionsShown, 1);
 }
 
 TEST_F(MainWindowTest, DocumentsOpenFromTheProgramFolderOrSaySoWhenMissing) {

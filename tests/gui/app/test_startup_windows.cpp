@@ -1,6 +1,7 @@
 // The windows of start-up: the password dialogs, the preferences, the desktop program's start and
 // shutdown, and the main window's placement.
 
+#include "app/introwindow.h"
 #include "app/mainwindow.h"
 #include "app/password.h"
 #include "app/passworddialog.h"
@@ -11,10 +12,15 @@
 #include "gui/scriptedprompter.h"
 #include "support/testsupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTest>
 #include <QTranslator>
@@ -150,8 +156,31 @@ TEST_F(StartupWindows, DamagedDatabaseShowsTheWarningAndStops) {
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].caption, "Applicazione Kalviren ...");
     EXPECT_EQ(prompter.shown[0].icon, gui::Prompter::Icon::Warning);
-    EXPECT_TRUE(prompter.shown[0].text.endsWith(" Non trovo il Data Base " + home + "KalDatiV9.db"));
+    EXPECT_EQ(prompter.shown[0].text, "Errore: impossibile aprire il Data Base " + home +
+                                          "KalDatiV9.db: Il file non è un archivio di dati valido (file is not a database)");
     EXPECT_EQ(test::readAll(home + "KalDatiV9.db"), "rotto");
+}
+
+TEST_F(StartupWindows, AnUnreadableConfigurationIsSaidOnceAtStartAndKeptAsideAtExit) {
+    { startedState(); }
+    test::writeAll(home + "Kalviren.ini", QByteArray("\x7f" "ELF\x02\x01\x01\x00 binario", 16));
+    {
+        gui::Program program(prompter);
+        program.setPasswordAsker([](app::AppState&) { return true; });
+        ASSERT_EQ(program.start(launch(home, "")), gui::Program::Outcome::Running);
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].caption, "Kalviren  v9");
+        EXPECT_EQ(prompter.shown[0].icon, gui::Prompter::Icon::Warning);
+        EXPECT_TRUE(prompter.shown[0].text.startsWith("Il file di configurazione " + home + "Kalviren.ini"));
+        EXPECT_EQ(program.state().config, app::defaultConfigSettings(QDate::currentDate()));
+        program.shutdown();
+    }
+    EXPECT_TRUE(QFile::exists(home + "Kalviren.ini.illeggibile"));
+    prompter.shown.clear();
+    gui::Program again(prompter);
+    again.setPasswordAsker([](app::AppState&) { return true; });
+    ASSERT_EQ(again.start(launch(home, "")), gui::Program::Outcome::Running);
+    EXPECT_TRUE(prompter.shown.empty()) << "said once";
 }
 
 TEST_F(StartupWindows, LastPortfolioOpensAtStart) {
@@ -170,23 +199,76 @@ TEST_F(StartupWindows, LastPortfolioOpensAtStart) {
 }
 
 TEST_F(StartupWindows, PlacementIsSavedInTwipsAndRestored) {
-    EXPECT_EQ(gui::MainWindow::placementFromSettings(), QRect(1000, 1000, 6500, 6500)) << "defaults";
+    EXPECT_FALSE(gui::MainWindow::placementFromSettings().has_value()) << "nothing stored on a first start";
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect chosen(available.x() + available.width() / 10, available.y() + available.height() / 8,
+                       available.width() / 2, available.height() / 2);
     {
         gui::Program program(prompter);
         program.setPasswordAsker([](app::AppState&) { return true; });
         ASSERT_EQ(program.start(launch(home, "")), gui::Program::Outcome::Running);
-        program.mainWindow()->setGeometry(100, 120, 1000, 700);
+        program.mainWindow()->setGeometry(chosen);
         program.shutdown();
     }
     const double t = gui::twipsPerPixel();
-    const QRect saved = gui::MainWindow::placementFromSettings();
-    EXPECT_NEAR(saved.width(), 1000 * t, 1.0);
-    EXPECT_NEAR(saved.height(), 700 * t, 1.0);
+    const std::optional<QRect> saved = gui::MainWindow::placementFromSettings();
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_NEAR(saved->width(), chosen.width() * t, 1.0);
+    EXPECT_NEAR(saved->height(), chosen.height() * t, 1.0);
 
     gui::Program program(prompter);
     program.setPasswordAsker([](app::AppState&) { return true; });
     ASSERT_EQ(program.start(launch(home, "")), gui::Program::Outcome::Running);
-    EXPECT_EQ(program.mainWindow()->geometry().size(), QSize(1000, 700));
+    EXPECT_EQ(program.mainWindow()->geometry(), chosen);
+}
+
+TEST_F(StartupWindows, FirstStartTakesAShareOfTheScreenAndTheIntroductionIsInsideIt) {
+    {
+        app::AppState s = startedState();
+        s.systemDb->exec("UPDATE Preferenze SET FlagIntro = 1, FlagLivello1 = 0, FlagLivello2 = 0, FlagLivello3 = 0");
+    }
+    gui::Program program(prompter);
+    program.setPasswordAsker([](app::AppState&) { return true; });
+    ASSERT_EQ(program.start(launch(home, "")), gui::Program::Outcome::Running);
+    gui::MainWindow* main = program.mainWindow();
+    QApplication::processEvents();
+
+    const QRect available = main->screen()->availableGeometry();
+    const QRect frame = main->geometry();
+    EXPECT_TRUE(available.contains(frame)) << "main window inside the screen";
+    EXPECT_GE(frame.width(), available.width() * 3 / 4);
+    EXPECT_GE(frame.height(), available.height() * 3 / 4);
+
+    auto* intro = main->findChild<gui::IntroWindow*>();
+    ASSERT_NE(intro, nullptr);
+    auto* sub = qobject_cast<QMdiSubWindow*>(intro->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    const QRect area = main->childArea()->viewport()->rect();
+    EXPECT_GE(sub->x(), 0);
+    EXPECT_GE(sub->y(), 0);
+    EXPECT_TRUE(area.contains(sub->geometry())) << "the introduction is whole inside the child area";
+    EXPECT_GE(intro->width(), intro->minimumSizeHint().width());
+    EXPECT_GE(intro->height(), intro->minimumSizeHint().height()) << "its texts and buttons all show";
+}
+
+TEST(MainWindowPlacement, StoredPlacementIsKeptInsideTheScreen) {
+    const QRect available(0, 30, 1600, 870);  // a screen with a panel along its top
+    struct Case {
+        const char* name;
+        std::optional<QRect> stored;
+        QRect expected;
+    };
+    const std::vector<Case> cases = {
+        {"first start: 85% each way, centred", std::nullopt, QRect(120, 95, 1360, 739)},
+        {"inside: kept", QRect(100, 100, 800, 600), QRect(100, 100, 800, 600)},
+        {"left of the screen: moved in", QRect(-500, 100, 800, 600), QRect(0, 100, 800, 600)},
+        {"below the screen (a monitor since removed)", QRect(2000, 1200, 800, 600), QRect(800, 300, 800, 600)},
+        {"larger than the screen: shrunk to it", QRect(-10, 0, 2000, 1000), QRect(0, 30, 1600, 870)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(gui::MainWindow::initialGeometry(c.stored, available), c.expected);
+    }
 }
 
 TEST_F(StartupWindows, PreferencesStoreTheFlagsAndTheStartOptions) {

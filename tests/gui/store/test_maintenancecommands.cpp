@@ -39,7 +39,7 @@ namespace {
 
 const QString kAppCaption = "Applicazione Kalviren ...";
 const QString kConfirmCaption = "Sei Sicuro ???";
-const QString kCloseWindows = "Chiudere tutte le Finestre prima effettuare operazioni sul DataBase ...";
+const QString kCloseWindows = "Chiudere tutte le Finestre prima di effettuare operazioni sul DataBase ...";
 
 class MaintenanceTest : public ::testing::Test {
 protected:
@@ -184,9 +184,9 @@ TEST_F(MaintenanceTest, EachQuestionDefaultsToNoAndNoStopsTheCommand) {
     };
     const std::vector<Case> cases = {
         {"eliminaEntita", "Verranno eliminate tutte le Entità Grafiche dei Titoli.  Continuare ?"},
-        {"eliminaGiorno", "Verranno eliminate tutti i valori di un determinato Giorno dalle Serie Storiche dei "
+        {"eliminaGiorno", "Verranno eliminati tutti i valori di un determinato Giorno dalle Serie Storiche dei "
                           "Titoli.  Continuare ?"},
-        {"eliminaSerie", "Verrà eliminata tutta la Serie Storica del Titoli selezionato.  Continuare ?"},
+        {"eliminaSerie", "Verrà eliminata tutta la Serie Storica del Titolo selezionato.  Continuare ?"},
         {"eliminaTutteSerie", "Verranno eliminate tutte le Serie Storiche dei Titoli.  Continuare ?"},
         {"eliminaPaniere", "Verranno eliminati tutti i Titoli con i relativi Dati, Entità Grafiche, Parametri ed "
                            "Impostazioni, Continuare ?"},
@@ -321,7 +321,8 @@ TEST_F(MaintenanceTest, SwitchingToABadFileKeepsTheCurrentOneAndSaysWhy) {
     test::writeAll(tmp.file("rotto.db"), QByteArray(4096, 'x'));
     const std::vector<Case> cases = {
         {"not a database", tmp.file("rotto.db"),
-         "Apertura del Database non eseguibile.\nErrore: il file non è un archivio di dati valido."},
+         "Apertura del Database non eseguibile.\nErrore: impossibile aprire il Data Base " + tmp.file("rotto.db") +
+             ": Il file non è un archivio di dati valido (file is not a database)"},
         {"the system database", state.systemDbPath,
          "Apertura del Database non autorizzata. Non è possibile aprire il Database di Sistema come Database Dati !!!"},
     };

@@ -286,7 +286,7 @@ TEST_F(ArchiveGridWindow, ARefusedFilterOrAFailingQueryIsShownAndTheRowsStay) {
     prompter.shown.clear();
     open(broken);
     ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_TRUE(prompter.shown[0].text.startsWith("Errore: 1 no such column: Inesistente")) << prompter.shown[0].text.toStdString();
+    EXPECT_EQ(prompter.shown[0].text, "Errore dell'archivio n. 1 (no such column: Inesistente)");
     EXPECT_EQ(grid->model()->rowCount(), 0);
 }
 

@@ -59,14 +59,19 @@ IndicatorInfo computeOscillator(const BarColumns& bars, const AnalysisParams& p,
     return r;
 }
 
+void addSecondarySignals(const AnalysisParams& p, const IndicatorInfo& info, OscillatorOut series,
+                         std::span<std::int32_t> codes) {
+    const OscillatorDef* def = findOscillator(p.chart.indicatore);
+    if (!def) return;
+    if (!codes.empty()) codes[0] = kWarmUpCode;
+    if (p.chart.tsSecondario && p.AttivazioneTSSec) TSSecondario(*def, series.indicator, series.average, info.bounds, p, codes);
+}
+
 IndicatorInfo CalcIndicatore(const BarColumns& bars, const AnalysisParams& p, std::size_t displayed,
                              std::span<std::int32_t> codes, OscillatorOut out, Workspace& ws) {
     assert(codes.size() == bars.size());
-    const OscillatorDef* def = findOscillator(p.chart.indicatore);
-    if (!def) return computeOscillator(bars, p, displayed, out, ws);
-    if (!codes.empty()) codes[0] = kWarmUpCode;
     const IndicatorInfo r = computeOscillator(bars, p, displayed, out, ws);
-    if (p.chart.tsSecondario && p.AttivazioneTSSec) TSSecondario(*def, out.indicator, out.average, r.bounds, p, codes);
+    addSecondarySignals(p, r, out, codes);
     return r;
 }
 

@@ -52,6 +52,11 @@ IndicatorInfo computeOscillator(const BarColumns& bars, const AnalysisParams& p,
 IndicatorInfo CalcIndicatore(const BarColumns& bars, const AnalysisParams& p, std::size_t displayed,
                              std::span<std::int32_t> codes, OscillatorOut out, Workspace& ws);
 
+// The second half of CalcIndicatore, for a caller that computed the oscillator before the primary
+// system (the chart, which hands it to the system): marks bar 1 and adds the secondary signals.
+void addSecondarySignals(const AnalysisParams& p, const IndicatorInfo& info, OscillatorOut series,
+                         std::span<std::int32_t> codes);
+
 // The oscillator as a chart keeps it between redraws: its series, what CalcIndicatore told, and the
 // legend suffix.
 struct IndicatorResult : IndicatorInfo {

@@ -16,9 +16,17 @@ void computeChartSeries(const BarColumns& bars, const AnalysisParams& p, std::si
         v->resize(k);
     s.codes.resize(k);
 
-    RiempiVSTS(bars, p, s.codes, ws);
-    static_cast<IndicatorInfo&>(s.oscillator) =
-        CalcIndicatore(bars, p, displayed, s.codes, {s.oscillator.indicator, s.oscillator.average}, ws);
+    // The oscillator first, so that the primary system reads it rather than computing it again when
+    // it is the system's own RSI or ROC (the new-security defaults give both the same periods); then
+    // the system, then the secondary signals on top of its codes: the codes come out as CalcIndicatore
+    // after RiempiVSTS gives them.
+    const OscillatorOut oscillator{s.oscillator.indicator, s.oscillator.average};
+    static_cast<IndicatorInfo&>(s.oscillator) = computeOscillator(bars, p, displayed, oscillator, ws);
+    PrimaryShortcuts known;
+    if (p.chart.indicatore == 0 && p.GGBaseRSI == p.TSPrGGBaseRSI && p.GGMediaMRSI > 0) known.rsi = s.oscillator.indicator;
+    if (p.chart.indicatore == 1 && p.GGBaseROC == p.TSPrGGBaseROC && p.GGMediaMROC > 0) known.roc = s.oscillator.indicator;
+    RiempiVSTS(bars, p, s.codes, ws, known);
+    addSecondarySignals(p, s.oscillator, oscillator, s.codes);
     if (const OscillatorDef* def = findOscillator(p.chart.indicatore))
         s.oscillator.legend = legendSuffix(*def, p);
     else

@@ -32,6 +32,10 @@ void calcRSI(const BarColumns& bars, const AnalysisParams& p, OscillatorOut out,
 
 // ROC: 100*(c[i] - c[i-N])/c[i-N] after bar N; 0 on bars 1..N and where c[i-N] is 0.
 void roc(std::span<const float> close, int period, std::span<float> out);
+// The ROC and its 64-bit seeded average (the primary system's), the same floats as roc() followed by
+// seededAverage64(), in one pass: the average's chain of dependent steps overlaps the ROC's divisions.
+void rocWithAverage64(std::span<const float> close, int period, int averagePeriod, std::span<float> out,
+                      std::span<float> average);
 void calcROC(const BarColumns& bars, const AnalysisParams& p, OscillatorOut out, Workspace& ws);  // GGBaseROC, GGMediaMROC
 
 // MACD: the float-step seeded averages of the close over 12 and 26 bars, fast minus slow; the

@@ -33,7 +33,14 @@ inline int signalDigit(std::int32_t code, std::int32_t addend) {
 // sell, buys and sells alternating from a buy. TipoTSPr on: RSI above TSPrSogliaRSI, ROC above its
 // 64-bit average and a rising close buy; ROC below its average sells. Off: the two 64-bit averages
 // of the close crossing upwards buy, downwards sell. A period of 0 or below gives no signal.
-void RiempiVSTS(const BarColumns& bars, const AnalysisParams& p, std::span<std::int32_t> codes, Workspace& ws);
+// `known` hands it series the caller has computed already with the system's own periods (the chart's
+// RSI or ROC when the oscillator's base period is the system's), which it then reads instead.
+struct PrimaryShortcuts {
+    std::span<const float> rsi;  // RSI over TSPrGGBaseRSI, one per bar; empty: computed here
+    std::span<const float> roc;  // ROC over TSPrGGBaseROC
+};
+void RiempiVSTS(const BarColumns& bars, const AnalysisParams& p, std::span<std::int32_t> codes, Workspace& ws,
+                PrimaryShortcuts known = {});
 
 // The secondary system on the oscillator `def` (x) with its average (y) and pane bounds as
 // CalcIndicatore computed them: bars 2..W (warm-up, see

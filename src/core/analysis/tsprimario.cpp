@@ -11,7 +11,8 @@
 
 namespace kalviren::analysis {
 
-void RiempiVSTS(const BarColumns& bars, const AnalysisParams& p, std::span<std::int32_t> codes, Workspace& ws) {
+void RiempiVSTS(const BarColumns& bars, const AnalysisParams& p, std::span<std::int32_t> codes, Workspace& ws,
+                PrimaryShortcuts known) {
     const std::size_t k = bars.size();
     assert(codes.size() == k);
     std::fill(codes.begin(), codes.end(), 0);
@@ -20,7 +21,7 @@ void RiempiVSTS(const BarColumns& bars, const AnalysisParams& p, std::span<std::
 
     // The rule of the chosen kind: does bar t buy (when not long) or sell (when long)?
     Workspace::Frame frame(ws);
-    std::span<float> first, second, third;
+    std::span<const float> first, second, third;
     int warmUpBars = 0;
     bool usable = false;
     const std::span<const float> close = bars.chiusura;
@@ -28,21 +29,33 @@ void RiempiVSTS(const BarColumns& bars, const AnalysisParams& p, std::span<std::
         warmUpBars = std::max({p.TSPrGGBaseRSI, p.TSPrGGBaseROC, p.TSPrGGMediaMROC});
         usable = p.TSPrGGBaseRSI > 0 && p.TSPrGGBaseROC > 0 && p.TSPrGGMediaMROC > 0;
         if (usable) {
-            first = ws.take<float>(k);
-            second = ws.take<float>(k);
-            third = ws.take<float>(k);
-            rsi(close, p.TSPrGGBaseRSI, first, ws);
-            roc(close, p.TSPrGGBaseROC, second);
-            seededAverage64(second, p.TSPrGGMediaMROC, third);
+            if (known.rsi.size() == k) {
+                first = known.rsi;
+            } else {
+                const std::span<float> r = ws.take<float>(k);
+                rsi(close, p.TSPrGGBaseRSI, r, ws);
+                first = r;
+            }
+            const std::span<float> average = ws.take<float>(k);
+            if (known.roc.size() == k) {
+                second = known.roc;
+                seededAverage64(second, p.TSPrGGMediaMROC, average);
+            } else {
+                const std::span<float> r = ws.take<float>(k);
+                rocWithAverage64(close, p.TSPrGGBaseROC, p.TSPrGGMediaMROC, r, average);
+                second = r;
+            }
+            third = average;
         }
     } else {
         warmUpBars = std::max(p.TSPrGGMediaM1, p.TSPrGGMediaM2);
         usable = p.TSPrGGMediaM1 > 0 && p.TSPrGGMediaM2 > 0;
         if (usable) {
-            first = ws.take<float>(k);
-            second = ws.take<float>(k);
-            const AverageJob jobs[] = {{close, p.TSPrGGMediaM1, first}, {close, p.TSPrGGMediaM2, second}};
+            const std::span<float> fast = ws.take<float>(k), slow = ws.take<float>(k);
+            const AverageJob jobs[] = {{close, p.TSPrGGMediaM1, fast}, {close, p.TSPrGGMediaM2, slow}};
             seededAverages64(jobs);
+            first = fast;
+            second = slow;
         }
     }
     // The conditions are combined with & rather than &&, so that no branch depends on the prices.

@@ -145,5 +145,38 @@ TEST(ChartSeries, TheSecondaryWarmUpHidesPrimarySignals) {
     for (std::size_t t = 30; t < bars.size(); ++t) EXPECT_EQ(both.codes[t] % 10, primary[t]) << "bar " << t + 1;
 }
 
+TEST(ChartSeries, ThePrimarySystemOnTheChartIsThePrimarySystemAlone) {
+    // The chart hands the system its own oscillator when the periods match; whatever the periods,
+    // the primary digit of every code must be what the system gives alone.
+    const auto bars = test::randomWalk(600, 12);
+    AnalysisParams p;
+    p.AttivazioneTSPr = p.TipoTSPr = p.chart.tsPrimario = true;
+    p.TSPrGGBaseRSI = 14;
+    p.TSPrSogliaRSI = 50;
+    p.TSPrGGBaseROC = 10;
+    p.TSPrGGMediaMROC = 9;
+    struct Case {
+        const char* name;
+        int indicatore;
+        std::int16_t base, average;
+    };
+    for (const Case& c : std::vector<Case>{{"RSI, the system's period", 0, 14, 9},
+                                           {"RSI without its average", 0, 14, 0},
+                                           {"RSI of another period", 0, 20, 9},
+                                           {"ROC, the system's period", 1, 10, 9},
+                                           {"ROC without its average", 1, 10, 0},
+                                           {"ROC of another period", 1, 5, 9}}) {
+        SCOPED_TRACE(c.name);
+        AnalysisParams q = p;
+        q.chart.indicatore = c.indicatore;
+        q.GGBaseRSI = q.GGBaseROC = c.base;
+        q.GGMediaMRSI = q.GGMediaMROC = c.average;
+        const Codes alone = RiempiVSTS(bars, q);
+        ASSERT_GT(std::count(alone.begin(), alone.end(), 1), 5);
+        const ChartSeries chart = computeChartSeries(bars, q, bars.size());
+        for (std::size_t t = 1; t < bars.size(); ++t) ASSERT_EQ(chart.codes[t], alone[t]) << "bar " << t + 1;
+    }
+}
+
 }  // namespace
 }  // namespace kalviren::analysis

@@ -1,6 +1,7 @@
 #include "alarms/securitylevelsdialog.h"
 
 #include "widgets/columnwidth.h"
+#include "widgets/fixedfont.h"
 
 #include "app/mainwindow.h"
 
@@ -215,9 +216,10 @@ SecurityLevelsDialog::SecurityLevelsDialog(app::AppState& state, Prompter& promp
         QFont font = label->font();
         if (title) {
             font.setBold(true);
-        } else {
-            font.setFamily("Monospace");  // the arrows line up
-            font.setStyleHint(QFont::TypeWriter);
+        } else {  // the arrows line up
+            const qreal size = font.pointSizeF();
+            font = fixedPitchFont();
+            if (size > 0) font.setPointSizeF(size);
         }
         label->setFont(font);
         legend->addWidget(label);

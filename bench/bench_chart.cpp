@@ -8,7 +8,7 @@
 //    and the readout caption of the point under the mouse.
 // Needs a QGuiApplication for fonts, hence the main below (offscreen unless a platform is set).
 
-#include "app/dates.h"
+#include "base/dates.h"
 #include "chart/chartdata.h"
 #include "chart/chartlayout.h"
 #include "store/database.h"
@@ -107,7 +107,7 @@ struct Fixture {
                 const double open = previous * (1.0 + (uniform() - 0.5) * 0.01);
                 const double high = std::max(open, close) * (1.0 + uniform() * 0.015);
                 const double low = std::min(open, close) * (1.0 - uniform() * 0.015);
-                const auto day = static_cast<std::int32_t>(app::toDaySerial(d));
+                const auto day = static_cast<std::int32_t>(base::toDaySerial(d));
                 value.bindAll(s, day, open, high, low, close, 1e5 + uniform() * 4e6, (close / previous - 1) * 100)
                     .execute();
                 if (s == kChartedSecurity && ++n % 40 == 0) operation.bindAll(day, s, n % 80 ? "A" : "V", close).execute();

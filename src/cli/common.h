@@ -2,7 +2,7 @@
 // What several kalviren-cli commands share: the program folder from --home, and the security a
 // command names by Nome (and Paniere when several share the name).
 
-#include "app/result.h"
+#include "base/result.h"
 #include "store/database.h"
 
 #include <QString>

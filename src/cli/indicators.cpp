@@ -3,9 +3,9 @@
 #include "analysis/chartseries.h"
 #include "analysis/registry.h"
 #include "analysis/tradingsystems.h"
-#include "app/dates.h"
-#include "app/failuretext.h"
-#include "app/result.h"
+#include "base/dates.h"
+#include "base/failuretext.h"
+#include "base/result.h"
 #include "store/securities.h"
 
 #include <QByteArray>
@@ -132,7 +132,7 @@ Result<std::vector<Bar>> readBars(const QString& path) {
             value[f - 1] = static_cast<float>(*v);
         }
         Bar b;
-        b.data = static_cast<std::int32_t>(app::toDaySerial(date));
+        b.data = static_cast<std::int32_t>(base::toDaySerial(date));
         b.apertura = value[0];
         b.massimo = value[1];
         b.minimo = value[2];
@@ -197,7 +197,7 @@ void appendNumber(std::string& out, float value) {
 }
 
 void appendDate(std::string& out, std::int32_t serial) {
-    out += app::fromDaySerial(serial).toString(QStringLiteral("dd/MM/yyyy")).toStdString();
+    out += base::fromDaySerial(serial).toString(QStringLiteral("dd/MM/yyyy")).toStdString();
 }
 
 std::string render(const analysis::BarSeries& bars, const AnalysisParams& params) {

@@ -2,7 +2,7 @@
 #include "common.h"
 
 #include "app/appstate.h"
-#include "app/dates.h"
+#include "base/dates.h"
 #include "app/programdir.h"
 #include "app/startup.h"
 #include "store/valueseries.h"
@@ -114,14 +114,14 @@ int runValues(const QStringList& args) {
     const auto found = findSecurity(*state.dataDb, o.name, o.paniere);
     if (!found) return fail(QString::fromStdString(found.error().message));
     const std::int32_t rn = *found;
-    const QDate from = o.from.isValid() ? o.from : app::zeroDate().addDays(-700000);
+    const QDate from = o.from.isValid() ? o.from : base::zeroDate().addDays(-700000);
     const QDate to = o.to.isValid() ? o.to : QDate(9999, 12, 31);
     auto rows = store::ReadSecurityValues(*state.dataDb, rn, from, to);
     if (!rows) return fail(QString::fromStdString(rows.error().message));
 
     std::string out = "Data,Apertura,Massimo,Minimo,Chiusura,Volume,Differenza\n";
     for (const store::ValueRow& r : *rows) {
-        out += app::fromDaySerial(r.data).toString(QStringLiteral("dd/MM/yyyy")).toStdString();
+        out += base::fromDaySerial(r.data).toString(QStringLiteral("dd/MM/yyyy")).toStdString();
         for (const float v : {r.apertura, r.massimo, r.minimo, r.chiusura, r.volume, r.differenza}) {
             out += ',';
             appendNumber(out, v);

@@ -1,6 +1,6 @@
 #include "acquisition/metastock.h"
 
-#include "app/dates.h"
+#include "base/dates.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,7 +63,7 @@ Error notRegular(const QString& path) {
                      where);
 }
 
-std::string dayText(std::int64_t serial) { return app::fromDaySerial(serial).toString("dd/MM/yyyy").toStdString(); }
+std::string dayText(std::int64_t serial) { return base::fromDaySerial(serial).toString("dd/MM/yyyy").toStdString(); }
 
 std::string numberText(float v) { return QString::number(static_cast<double>(v), 'g', 7).toStdString(); }
 
@@ -252,7 +252,7 @@ Result<PriceFile> ReadPriceFile(const QString& path, int fieldCount, const QStri
     const QByteArray bytes = file.read(announced * recordSize);
     const qsizetype n = std::min(announced, bytes.size() / recordSize);
     out.bars.reserve(static_cast<std::size_t>(n));
-    const std::int64_t zero = app::zeroDate().toJulianDay();
+    const std::int64_t zero = base::zeroDate().toJulianDay();
     std::unordered_map<std::int64_t, qsizetype> firstRecordOfDay;  // day serial -> record number
     std::int64_t previousDay = std::numeric_limits<std::int64_t>::min();
     qsizetype previousRecord = 0;

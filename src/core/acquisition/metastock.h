@@ -10,7 +10,7 @@
 //   MBF bytes 00 00 00 81 -> 1.0; 00 00 80 81 -> -1.0; 00 00 28 84 -> 10.5
 //   date number 990105 -> "05/01/1999"; 1040102 -> "02/01/2004"; 2000101 -> "01/01/2100"
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <QDate>
 #include <QString>

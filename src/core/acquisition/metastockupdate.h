@@ -13,7 +13,7 @@
 
 #include "acquisition/metastock.h"
 #include "app/appstate.h"
-#include "app/result.h"
+#include "base/result.h"
 #include "store/database.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "alarms/levels.h"
 
-#include "app/dates.h"
-#include "app/texthelpers.h"
+#include "base/dates.h"
+#include "base/texthelpers.h"
 #include "store/schema.h"
 
 #include <QMetaType>
@@ -104,7 +104,7 @@ Result<Bound> boundValue(LevelField field, const QVariant& value) {
     case LevelField::Tipo:
     case LevelField::Note:
         b.isText = true;
-        b.text = app::DbText(value.isValid() ? value.toString() : QString());
+        b.text = base::DbText(value.isValid() ? value.toString() : QString());
         return b;
     case LevelField::Valore: {
         const double v = isNumber(value) ? value.toDouble() : std::numeric_limits<double>::quiet_NaN();
@@ -143,7 +143,7 @@ void updateField(Database& db, std::int32_t rn, LevelField field, const Bound& v
 std::int32_t insertLevel(Database& db, std::int32_t securityRN, const QString& tipo, float valore,
                          const QString& note, bool attivo) {
     Statement st(db, "INSERT INTO SLeTP (RNTitolo, Tipo, Valore, Note, Attivo, Scattato) VALUES (?1, ?2, ?3, ?4, ?5, 0)");
-    st.bindAll(std::int64_t{securityRN}, app::DbText(tipo), valore, app::DbText(note), attivo).execute();
+    st.bindAll(std::int64_t{securityRN}, base::DbText(tipo), valore, base::DbText(note), attivo).execute();
     return static_cast<std::int32_t>(db.lastInsertRowId());
 }
 
@@ -376,8 +376,8 @@ Result<void> WriteLevelField(Database& db, std::int32_t rn, LevelField field, co
 Result<Level> WriteLevelTypeWithNote(Database& db, std::int32_t rn, const QString& tipo) {
     return store::guarded(kWhere, [&]() -> Result<Level> {
         Statement st(db, "UPDATE SLeTP SET Tipo=?1, Note=CASE WHEN ?2 IS NULL THEN Note ELSE ?2 END WHERE RN=?3");
-        st.bind(1, app::DbText(tipo));
-        if (const auto type = levelTypeFromText(tipo)) st.bind(2, app::DbText(standardNote(*type)));
+        st.bind(1, base::DbText(tipo));
+        if (const auto type = levelTypeFromText(tipo)) st.bind(2, base::DbText(standardNote(*type)));
         else st.bindNull(2);
         st.bind(3, rn).execute();
         if (db.changes() == 0) return missingLevel(rn);
@@ -394,7 +394,7 @@ Result<Level> AddLevelFromNewRow(Database& db, std::int32_t securityRN, LevelFie
         if (field == LevelField::Tipo) {
             Statement st(db, "UPDATE SLeTP SET Tipo=?1, Note=?2 WHERE RN=?3");
             const auto type = levelTypeFromText(bound->text);
-            st.bindAll(bound->text, type ? standardNote(*type) : app::DbText(QString()), std::int64_t{rn}).execute();
+            st.bindAll(bound->text, type ? standardNote(*type) : base::DbText(QString()), std::int64_t{rn}).execute();
         } else {
             updateField(db, rn, field, *bound);
         }
@@ -499,7 +499,7 @@ Result<LevelTestSummary> TestLevels(Database& db, const QDateTime& now, AlarmNot
         Statement mark(db, "UPDATE SLeTP SET Scattato=-1 WHERE RN=?1");
         Statement log(db, "INSERT INTO Allarmi (RNTitolo, Data, Ora, Tipo, Valore, Note, Letto) "
                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, -1)");
-        const std::int64_t day = app::toDaySerial(now.date());
+        const std::int64_t day = base::toDaySerial(now.date());
         const QString time = now.time().toString(QStringLiteral("hh:mm:ss"));
         Progress report(progress, summary.armed, 100);
 
@@ -573,7 +573,7 @@ Result<LevelResetSummary> ResetLevels(Database& db, const std::function<void(int
             if (!turns && !level.scattato) continue;
             try {
                 if (turns) {
-                    write.bindAll(levelTypeText(*turned), app::DbText(standardNote(*turned)), std::int64_t{level.rn})
+                    write.bindAll(levelTypeText(*turned), base::DbText(standardNote(*turned)), std::int64_t{level.rn})
                         .execute();
                 } else {
                     rearm.bind(1, level.rn).execute();

@@ -16,7 +16,7 @@
 // del Supporto" (9 is below it), keeps the two at the close as they are, and re-arms all four.
 
 #include "alarms/alarmnotifier.h"
-#include "app/result.h"
+#include "base/result.h"
 #include "store/database.h"
 #include "store/gridquery.h"
 

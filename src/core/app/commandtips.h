@@ -2,7 +2,7 @@
 // The command tips: before a command runs, the tip of its code may be shown, by level (1
 // introductory, 2 running the commands, 3 advanced) and by the row's own "still to be shown" flag.
 
-#include "app/result.h"
+#include "base/result.h"
 #include "app/systemsettings.h"
 #include "store/database.h"
 

@@ -1,6 +1,6 @@
 #include "app/config.h"
 
-#include "app/textfile.h"
+#include "base/textfile.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -150,7 +150,7 @@ void store(const ConfigKey& key, QStringView value, QDate today, ConfigSettings&
         writable<Rgb>(key, settings) = parseColourText(value);
         return;
     case ConfigKind::StartDate:
-        writable<QDate>(key, settings) = yearsBefore(today, 4);  // 29 February gives 28 February
+        writable<QDate>(key, settings) = base::yearsBefore(today, 4);  // 29 February gives 28 February
         return;
     case ConfigKind::EndDate:
         writable<QDate>(key, settings) = today;
@@ -234,7 +234,7 @@ Rgb parseColourText(QStringView text) {
 
 ConfigSettings parseConfig(const QString& text, QDate today) {
     ConfigSettings settings;
-    parseLines(splitLines(text), today, settings);
+    parseLines(base::splitLines(text), today, settings);
     return settings;
 }
 
@@ -243,7 +243,7 @@ LoadedConfig ReadConfigFile(const QString& path, QDate today) {
     loaded.settings = defaultConfigSettings(today);
     loaded.found = QFileInfo(path).isFile();
     if (!loaded.found) return loaded;
-    const Result<QStringList> lines = readTextLines(path);
+    const Result<QStringList> lines = base::readTextLines(path);
     if (lines) loaded.knownKeys = parseLines(*lines, today, loaded.settings);
     return loaded;
 }
@@ -268,11 +268,11 @@ QByteArray formatConfig(const ConfigSettings& settings) {
 }
 
 Result<void> SaveConfig(const QString& path, const ConfigSettings& settings) {
-    return writeFileAtomically(path, formatConfig(settings));
+    return base::writeFileAtomically(path, formatConfig(settings));
 }
 
 QString configFilePath(const QString& programDir) {
-    return findFileNoCase(programDir, QString::fromLatin1(kConfigFileName));
+    return base::findFileNoCase(programDir, QString::fromLatin1(kConfigFileName));
 }
 
 ConfigSettings defaultConfigSettings(QDate today) {
@@ -346,7 +346,7 @@ ConfigSettings defaultConfigSettings(QDate today) {
 
     StudyChartSettings study;
     static_cast<LinearChartAxes&>(study) = axes;
-    study.dataInizio = yearsBefore(today, 4);
+    study.dataInizio = base::yearsBefore(today, 4);
     study.dataFine = today;
     study.dato = QStringLiteral("VALORE");
     study.mancanti = QStringLiteral("INTERPOLATI");
@@ -385,7 +385,7 @@ ConfigSettings defaultConfigSettings(QDate today) {
 
     MultipleChartSettings& m = s.multiple;
     static_cast<LinearChartAxes&>(m) = axes;
-    m.dataInizio = yearsBefore(today, 4);
+    m.dataInizio = base::yearsBefore(today, 4);
     m.dataFine = today;
     m.dato = QStringLiteral("VALORE");
     m.mancanti = QStringLiteral("INTERPOLATI");
@@ -399,6 +399,13 @@ ConfigSettings defaultConfigSettings(QDate today) {
     for (std::size_t i = 0; i < m.titoli.size(); ++i) m.titoli[i].colore = lineColours[i];
 
     return s;
+}
+
+Rgb ParseColour(QStringView text) { return parseColourText(text); }
+
+Rgb ColourToRgb(std::uint32_t colour) {
+    return Rgb{static_cast<std::int16_t>(colour & 0xFFu), static_cast<std::int16_t>((colour >> 8) & 0xFFu),
+               static_cast<std::int16_t>((colour >> 16) & 0xFFu)};
 }
 
 }  // namespace kalviren::app

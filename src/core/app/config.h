@@ -23,8 +23,8 @@
 // bare reading rules (parseConfig) work over value-initialised settings. Numbers use "." as
 // decimal separator whatever the locale.
 
-#include "app/dates.h"
-#include "app/result.h"
+#include "base/dates.h"
+#include "base/result.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -152,8 +152,8 @@ struct LinearChartAxes {
 struct StudyChartSettings : LinearChartAxes {
     QString gestoreTitolo;
     QString nomeTitolo;
-    QDate dataInizio = zeroDate();        // on reading: today minus four years when the key is present
-    QDate dataFine = zeroDate();          // on reading: today when the key is present
+    QDate dataInizio = base::zeroDate();        // on reading: today minus four years when the key is present
+    QDate dataFine = base::zeroDate();          // on reading: today when the key is present
     QString dato;                         // "VALORE", ...
     QString mancanti;                     // "INTERPOLATI", ...
     QString estremiLineaTitolo;           // "SQUADRATI", "ARROTONDATI", "APPUNTITI"
@@ -218,8 +218,8 @@ struct MultipleChartSecurity {
 
 // "[Grafico Multiplo]".
 struct MultipleChartSettings : LinearChartAxes {
-    QDate dataInizio = zeroDate();        // "Data Inizio Grafico Multiplo="
-    QDate dataFine = zeroDate();          // "Data Fine Grafico Multiplo="
+    QDate dataInizio = base::zeroDate();        // "Data Inizio Grafico Multiplo="
+    QDate dataFine = base::zeroDate();          // "Data Fine Grafico Multiplo="
     QString dato;
     QString mancanti;
     QString stileLineaTitoli;             // one style, width and line end for every security line
@@ -288,6 +288,14 @@ QString configSectionHeader(ConfigSection section);  // "[Startup]", ...
 // even); an empty part, or one that holds no number, is 0. A value without any digit is not a
 // colour: the reader leaves its field as it was.
 Rgb parseColourText(QStringView text);
+
+// The colour rule of the configuration file ("r,g,b"); see parseColourText.
+Rgb ParseColour(QStringView text);
+
+// A colour value as the platform packs it (0 to 16777215): red in bits 0-7, green in bits 8-15,
+// blue in bits 16-23; higher bits are ignored.
+Rgb ColourToRgb(std::uint32_t colour);
+
 
 // Settings read from the text of a file over value-initialised ones. `today` sets the date keys.
 ConfigSettings parseConfig(const QString& text, QDate today);

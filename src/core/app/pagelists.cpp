@@ -1,6 +1,6 @@
 #include "app/pagelists.h"
 
-#include "app/textfile.h"
+#include "base/textfile.h"
 
 #include <charconv>
 #include <cmath>
@@ -53,7 +53,7 @@ std::vector<PageRecord> parsePageList(const QStringList& lines) {
 }
 
 std::vector<PageRecord> loadPageList(const QString& path) {
-    auto lines = readTextLines(path);
+    auto lines = base::readTextLines(path);
     return lines ? parsePageList(*lines) : std::vector<PageRecord>{};
 }
 
@@ -65,7 +65,7 @@ void TickerMap::appendLines(const QStringList& lines) {
 }
 
 void TickerMap::appendFile(const QString& path) {
-    if (auto lines = readTextLines(path)) appendLines(*lines);
+    if (auto lines = base::readTextLines(path)) appendLines(*lines);
 }
 
 QString TickerMap::lookup(const QString& wanted) const {

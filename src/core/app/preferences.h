@@ -3,7 +3,7 @@
 // of the configuration file.
 
 #include "app/appstate.h"
-#include "app/result.h"
+#include "base/result.h"
 
 namespace kalviren::app {
 

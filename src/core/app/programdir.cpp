@@ -1,11 +1,11 @@
 #include "app/programdir.h"
 
 #include "app/appstate.h"
-#include "app/failuretext.h"
+#include "base/failuretext.h"
 #include "app/password.h"
 #include "app/resources.h"
 #include "app/systemsettings.h"
-#include "app/textfile.h"
+#include "base/textfile.h"
 #include "store/parametermodels.h"
 #include "store/schema.h"
 
@@ -134,20 +134,20 @@ Result<QStringList> seedProgramDir(const QString& programDir) {
         created << sub;
     }
     for (const char* name : kSeedFiles) {
-        const QString target = findFileNoCase(programDir, name);
+        const QString target = base::findFileNoCase(programDir, name);
         if (QFile::exists(target)) continue;
         QFile source(QStringLiteral(":/core/seed/") + name);
         if (!source.open(QIODevice::ReadOnly)) continue;
-        if (auto w = writeFileAtomically(target, source.readAll()); !w) return w.error();
+        if (auto w = base::writeFileAtomically(target, source.readAll()); !w) return w.error();
         created << name;
     }
 
     for (const char* name : kSeedModels) {
-        const QString target = findFileNoCase(store::modelsFolder(programDir), name);
+        const QString target = base::findFileNoCase(store::modelsFolder(programDir), name);
         if (QFile::exists(target)) continue;
         QFile source(QStringLiteral(":/core/seed/Modelli/") + name);
         if (!source.open(QIODevice::ReadOnly)) continue;
-        if (auto w = writeFileAtomically(target, source.readAll()); !w) return w.error();
+        if (auto w = base::writeFileAtomically(target, source.readAll()); !w) return w.error();
         created << QStringLiteral("Modelli/") + name;
     }
 
@@ -159,17 +159,17 @@ Result<QStringList> seedProgramDir(const QString& programDir) {
         QFile current(target);
         if (current.open(QIODevice::ReadOnly) && current.readAll() == shipped) continue;
         current.close();
-        if (auto w = writeFileAtomically(target, shipped); !w) return w.error();
+        if (auto w = base::writeFileAtomically(target, shipped); !w) return w.error();
         created << QStringLiteral("Documenti/") + name;
     }
 
-    const QString dataDb = findFileNoCase(programDir, kDataDbFileName);
+    const QString dataDb = base::findFileNoCase(programDir, kDataDbFileName);
     if (!QFile::exists(dataDb)) {
         if (auto r = createDatabaseFile(dataDb, [](store::Database& db) { return store::createDataSchema(db); }); !r)
             return r.error();
         created << kDataDbFileName;
     }
-    const QString systemDb = findFileNoCase(programDir, kSystemDbFileName);
+    const QString systemDb = base::findFileNoCase(programDir, kSystemDbFileName);
     if (!QFile::exists(systemDb)) {
         const QString password = hashPassword(initialPassword());
         const auto tips = builtInCommandTips();

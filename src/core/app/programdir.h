@@ -5,7 +5,7 @@
 // Seeding only adds what is missing: it never replaces a file that is there, except the program's
 // own documents in "Documenti/", which follow the program's version.
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <QString>
 #include <QStringList>

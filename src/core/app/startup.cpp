@@ -1,9 +1,9 @@
 #include "app/startup.h"
 
-#include "app/dates.h"
-#include "app/failuretext.h"
+#include "base/dates.h"
+#include "base/failuretext.h"
 #include "app/programdir.h"
-#include "app/textfile.h"
+#include "base/textfile.h"
 #include "store/schema.h"
 
 #include <QDir>
@@ -74,10 +74,10 @@ QString chooseDataDbPath(const QString& programDir, const QString& ultimoDatabas
     if (!relative.isEmpty()) {
         // Relative to the program folder, or an absolute path for a file kept elsewhere.
         const QFileInfo named(QDir::isAbsolutePath(relative) ? relative : programDir + relative);
-        const QString found = findFileNoCase(named.absolutePath(), named.fileName());
+        const QString found = base::findFileNoCase(named.absolutePath(), named.fileName());
         if (QFileInfo(found).isFile()) return found;
     }
-    return findFileNoCase(programDir, kDataDbFileName);
+    return base::findFileNoCase(programDir, kDataDbFileName);
 }
 
 Result<std::unique_ptr<store::Database>> openDataDatabase(const QString& path, int busyTimeoutMs) {
@@ -94,16 +94,16 @@ Result<void> StartupCore(AppState& s, const StartupOptions& o) {
     s.tempDir = s.programDir + "Temp/";
     s.commandLineArg = o.commandLine;
     s.appTitle = appTitle();
-    s.historyFrom = yearsBefore(o.today, 5);
+    s.historyFrom = base::yearsBefore(o.today, 5);
     s.historyTo = o.today;
     s.optimizerDefaults = OptimizerDefaults{};
-    s.optimizerDefaults.startDate = yearsBefore(o.today, 4).toString("dd/MM/yyyy");
+    s.optimizerDefaults.startDate = base::yearsBefore(o.today, 4).toString("dd/MM/yyyy");
     s.optimizerDefaults.endDate = o.today.toString("dd/MM/yyyy");
     s.lastFolder = s.programDir;
-    s.systemDbPath = findFileNoCase(s.programDir, kSystemDbFileName);
+    s.systemDbPath = base::findFileNoCase(s.programDir, kSystemDbFileName);
 
     if (auto seeded = seedProgramDir(s.programDir); !seeded) return seeded.error();
-    s.systemDbPath = findFileNoCase(s.programDir, kSystemDbFileName);
+    s.systemDbPath = base::findFileNoCase(s.programDir, kSystemDbFileName);
 
     // 2. The configuration file, over the settings of a new one.
     const QString configPath = configFilePath(s.programDir);
@@ -147,11 +147,11 @@ Result<void> StartupCore(AppState& s, const StartupOptions& o) {
     }
 
     // 9. The lists of the quote downloads.
-    s.pageListT = loadPageList(findFileNoCase(s.programDir, "DwnlpageT.cfg"));
-    s.pageListF = loadPageList(findFileNoCase(s.programDir, "DwnlpageF.cfg"));
+    s.pageListT = loadPageList(base::findFileNoCase(s.programDir, "DwnlpageT.cfg"));
+    s.pageListF = loadPageList(base::findFileNoCase(s.programDir, "DwnlpageF.cfg"));
     s.tickerMap = TickerMap{};
-    s.tickerMap.appendFile(findFileNoCase(s.programDir, "TickerYT.cfg"));
-    s.tickerMap.appendFile(findFileNoCase(s.programDir, "TickerYF.cfg"));
+    s.tickerMap.appendFile(base::findFileNoCase(s.programDir, "TickerYT.cfg"));
+    s.tickerMap.appendFile(base::findFileNoCase(s.programDir, "TickerYF.cfg"));
     return {};
 }
 

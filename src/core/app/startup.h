@@ -5,7 +5,7 @@
 // The desktop program and kalviren-cli both run it; the desktop program adds the windows.
 
 #include "app/appstate.h"
-#include "app/result.h"
+#include "base/result.h"
 
 #include <QDate>
 #include <QString>

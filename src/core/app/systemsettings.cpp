@@ -1,7 +1,7 @@
 #include "app/systemsettings.h"
 
 #include "app/resources.h"
-#include "app/textfile.h"
+#include "base/textfile.h"
 
 #include <QFile>
 
@@ -107,7 +107,7 @@ std::vector<store::CommandTipText> builtInCommandTips() {
     std::vector<store::CommandTipText> tips;
     QFile f(QStringLiteral(":/core/tooltips.tsv"));
     if (!f.open(QIODevice::ReadOnly)) return tips;
-    const QStringList lines = splitLines(decodeText(f.readAll()));
+    const QStringList lines = base::splitLines(base::decodeText(f.readAll()));
     for (qsizetype i = 1; i < lines.size(); ++i) {  // the first line names the columns
         const QStringList fields = lines[i].split(u'\t');
         if (fields.size() != 3) continue;

@@ -3,7 +3,7 @@
 // updates and the user password) and Preferenze (help levels and the MetaStock update options), and
 // the command tips of the ToolTip table.
 
-#include "app/result.h"
+#include "base/result.h"
 #include "store/database.h"
 #include "store/schema.h"
 

@@ -1,7 +1,7 @@
 #include "chart/chartdata.h"
 
 #include "analysis/tradingsystems.h"
-#include "app/dates.h"
+#include "base/dates.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -31,11 +31,11 @@ std::int64_t groupOf(std::int32_t day, BarUnit unit) {
         return days >= 0 ? days / 7 : (days - 6) / 7;  // floor, also before 1900
     }
     case BarUnit::Month: {
-        const QDate d = app::fromDaySerial(day);
+        const QDate d = base::fromDaySerial(day);
         return std::int64_t{d.year()} * 12 + d.month() - 1;
     }
     case BarUnit::Year:
-        return app::fromDaySerial(day).year();
+        return base::fromDaySerial(day).year();
     case BarUnit::Day:
         break;
     }
@@ -69,7 +69,7 @@ QDate historyStart(QDate start, QDate end) {
     if (!start.isValid()) return {};
     const int boundaries = end.isValid() ? end.year() - start.year() : 0;
     const int years = boundaries <= 0 ? 3 : boundaries == 1 ? 2 : 1;
-    return app::yearsBefore(start, years);
+    return base::yearsBefore(start, years);
 }
 
 // The bounds take the bars as they stand after each row from the last row before the window is
@@ -118,10 +118,10 @@ Result<void> LoadChartRows(store::Database& db, std::int32_t rn, QDate start, QD
     displayedRows = 0;
     if (!start.isValid() || !end.isValid() || start > end) return {};
     const QDate from = historyStart(start, end);
-    const std::int64_t first = app::toDaySerial(start);
+    const std::int64_t first = base::toDaySerial(start);
     return store::guarded("Valori", [&] {
         store::Statement st(db, kRowsQuery);
-        st.bindAll(rn, app::toDaySerial(from), app::toDaySerial(end));
+        st.bindAll(rn, base::toDaySerial(from), base::toDaySerial(end));
         while (st.step()) {
             analysis::Bar b;
             b.data = st.getInt(0);
@@ -228,7 +228,7 @@ Result<OperationMarks> ReadOperationMarks(store::Database& db, std::int32_t port
     return store::guarded("Operazioni", [&] {
         OperationMarks marks;
         store::Statement st(db, kOperationsQuery);
-        st.bindAll(portfolioRN, securityRN, app::toDaySerial(from), app::toDaySerial(to));
+        st.bindAll(portfolioRN, securityRN, base::toDaySerial(from), base::toDaySerial(to));
         while (st.step()) {
             OperationMark& mark = marks[st.getInt(0)];
             std::optional<double>& side = st.getString(1) == "A" ? mark.buy : mark.sell;
@@ -339,8 +339,8 @@ Result<void> ChartData::refresh(store::Database& db, const ChartInputs& inputs) 
 
     m_operations.clear();
     if (inputs.switches.operazioni && inputs.portfolioRN != 0) {
-        const QDate first = app::fromDaySerial(m_bars.bars.data[k - m_bars.displayed]);
-        const QDate last = app::fromDaySerial(m_bars.bars.data[k - 1]);
+        const QDate first = base::fromDaySerial(m_bars.bars.data[k - m_bars.displayed]);
+        const QDate last = base::fromDaySerial(m_bars.bars.data[k - 1]);
         if (auto marks = ReadOperationMarks(db, inputs.portfolioRN, security.rn, first, last); marks.ok())
             m_operations = std::move(*marks);
     }

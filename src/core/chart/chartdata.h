@@ -12,7 +12,7 @@
 #include "analysis/params.h"
 #include "alarms/levels.h"
 #include "app/config.h"
-#include "app/result.h"
+#include "base/result.h"
 #include "chart/charttypes.h"
 #include "chart/chartlayout.h"
 #include "store/database.h"

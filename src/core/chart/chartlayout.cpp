@@ -1,6 +1,6 @@
 #include "chart/chartlayout.h"
 
-#include "app/dates.h"
+#include "base/dates.h"
 
 #include <QDate>
 #include <QLocale>
@@ -289,9 +289,9 @@ std::vector<DateTick> dateTicks(const ChartLayout& layout, const analysis::BarCo
     const auto every = static_cast<std::size_t>(std::max(std::lround(layout.rightMargin), 1L));
     for (std::size_t p = layout.displayed; p >= 1; p -= std::min(p, every)) {
         const std::size_t i = layout.barIndex(p);
-        const QDate date = app::fromDaySerial(bars.data[i]);
+        const QDate date = base::fromDaySerial(bars.data[i]);
         // The bar `every` bars before may lie in the history loaded before the display window.
-        const bool newYear = i < every || date.year() > app::fromDaySerial(bars.data[i - every]).year();
+        const bool newYear = i < every || date.year() > base::fromDaySerial(bars.data[i - every]).year();
         ticks.push_back({p, date.toString(newYear ? QStringLiteral("dd-MM-yy") : QStringLiteral("dd-MM")), newYear});
     }
     return ticks;
@@ -307,7 +307,7 @@ QString barDate(const ChartLayout& layout, const analysis::BarColumns& bars, dou
     if (!p || layout.displayed > layout.barCount) return {};
     const std::size_t i = layout.barIndex(*p);
     if (i >= bars.size()) return {};
-    return app::fromDaySerial(bars.data[i]).toString(QStringLiteral("dd/MM/yy")) + QStringLiteral("   ");
+    return base::fromDaySerial(bars.data[i]).toString(QStringLiteral("dd/MM/yy")) + QStringLiteral("   ");
 }
 
 // The volume readout groups thousands ("#,###": 1234567 → 1,234,567); a zero volume shows "0".

@@ -1,6 +1,6 @@
 #include "chart/chartmodel.h"
 
-#include "app/textfile.h"
+#include "base/textfile.h"
 #include "store/parametermodels.h"
 #include "store/securityparams.h"
 
@@ -91,7 +91,7 @@ app::Rgb colourFromNumber(std::int64_t number) {
                     static_cast<std::int16_t>(n / 65'536)};
 }
 
-ChartModel parseChartModel(const QString& text) { return parseLines(app::splitLines(text)); }
+ChartModel parseChartModel(const QString& text) { return parseLines(base::splitLines(text)); }
 
 QString chartModelText(const ChartModel& model) {
     QStringList lines(kModelLines);
@@ -112,13 +112,13 @@ Result<ChartModel> ReadChartModel(const QString& path) {
         return makeError("File Modello mancante !!!   Operazione annullata.", path.toStdString());
     };
     if (!QFileInfo(path).isFile()) return missing();
-    auto lines = app::readTextLines(path);
+    auto lines = base::readTextLines(path);
     if (!lines) return missing();
     return parseLines(*lines);
 }
 
 Result<void> WriteChartModel(const QString& path, const ChartModel& model) {
-    return app::writeFileAtomically(path, chartModelText(model).toUtf8());
+    return base::writeFileAtomically(path, chartModelText(model).toUtf8());
 }
 
 Result<QString> checkedModelName(const QString& name) {
@@ -143,7 +143,7 @@ Result<QString> checkedModelName(const QString& name) {
 Result<QString> chartModelPath(const QString& programDir, const QString& name) {
     const Result<QString> checked = checkedModelName(name);
     if (!checked) return checked.error();
-    return app::findFileNoCase(store::modelsFolder(programDir), *checked + QLatin1String(kModelExtension));
+    return base::findFileNoCase(store::modelsFolder(programDir), *checked + QLatin1String(kModelExtension));
 }
 
 Result<QString> SaveChartModel(const QString& programDir, const QString& chosenPath, const ChartModel& model) {

@@ -8,7 +8,7 @@
 // of lines 15 to 21; an empty file reads as empty lines (every switch off, nothing else changed).
 
 #include "app/config.h"
-#include "app/result.h"
+#include "base/result.h"
 #include "chart/charttypes.h"
 
 #include <QString>

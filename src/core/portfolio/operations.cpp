@@ -3,8 +3,8 @@
 
 #include "portfolio/operations.h"
 
-#include "app/dates.h"
-#include "app/texthelpers.h"
+#include "base/dates.h"
+#include "base/texthelpers.h"
 
 #include <QStringList>
 
@@ -54,8 +54,8 @@ void insertOperation(Database& db, const OperationInput& in, const char* tipo, c
                  "ValQuota, DtQuota, RNOperazione, DtAcquisto, TipoAcquisto, SpeseIn, SpeseOut, SpeseSwitch, "
                  "CommissioneIn, CommissioneOut1, CommissioneOut2, CommissioneOut3) "
                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, 0, ?10, 'NO LOAD', 0, 0, 0, 0, 0, 0, 0)");
-    const auto day = app::toDaySerial(in.date);
-    st.bindAll(app::toDaySerial(in.entered), in.portfolioRN, in.securityRN, tipo, descrizione, in.amount, in.units,
+    const auto day = base::toDaySerial(in.date);
+    st.bindAll(base::toDaySerial(in.entered), in.portfolioRN, in.securityRN, tipo, descrizione, in.amount, in.units,
                in.unitValue, day, day);
     st.execute();
 }
@@ -73,7 +73,7 @@ std::vector<Lot> readOpenLots(Database& db, std::int32_t portfolioRN, std::int32
         lot.units = st.getDouble(1);
         lot.unitValue = st.getDouble(2);
         lot.amount = st.getDouble(3);
-        lot.purchaseDate = st.isNull(4) ? QDate() : app::fromDaySerial(st.getInt64(4));
+        lot.purchaseDate = st.isNull(4) ? QDate() : base::fromDaySerial(st.getInt64(4));
         lots.push_back(lot);
     }
     return lots;
@@ -95,7 +95,7 @@ QString groupThousands(const QString& digits) {
 
 std::optional<double> readBoxNumber(const QString& text) {
     if (text.trimmed().isEmpty()) return std::nullopt;
-    return app::ParseNumberText(text);
+    return base::ParseNumberText(text);
 }
 
 std::optional<QDate> readBoxDate(const QString& text) {
@@ -397,7 +397,7 @@ Result<double> unitsHeld(Database& db, std::int32_t portfolioRN, std::int32_t se
 Result<double> closeOnDate(Database& db, std::int32_t securityRN, QDate date) {
     return store::guarded("Valori", [&] {
         Statement st(db, "SELECT Chiusura FROM Valori WHERE RNTitolo = ?1 AND Data = ?2");
-        st.bindAll(securityRN, app::toDaySerial(date));
+        st.bindAll(securityRN, base::toDaySerial(date));
         // The close is a Single: read it back as the float it holds.
         return st.step() && !st.isNull(0) ? static_cast<double>(st.getFloat(0)) : 0.0;
     });
@@ -444,7 +444,7 @@ std::vector<StoredRow> readOperationsOf(Database& db, std::int32_t portfolioRN, 
         r.op.rn = st.getInt(0);
         r.op.sale = st.getText(1).trimmed().compare(QLatin1String("V"), Qt::CaseInsensitive) == 0;
         r.op.units = st.isNull(2) ? 0.0 : st.getDouble(2);
-        r.op.purchaseDate = st.isNull(3) ? QDate() : app::fromDaySerial(st.getInt64(3));
+        r.op.purchaseDate = st.isNull(3) ? QDate() : base::fromDaySerial(st.getInt64(3));
         r.op.closedBy = st.isNull(4) ? 0 : st.getInt(4);
         r.unitValue = st.isNull(5) ? 0.0 : st.getDouble(5);
         rows.push_back(r);
@@ -572,7 +572,7 @@ Result<void> updateOperationField(Database& db, std::int32_t operationRN, const 
     return store::guarded("Operazioni", [&] {
         Statement st(db, std::string("UPDATE Operazioni SET ") + column + " = ?1 WHERE RN = ?2");
         if (!value.isValid() || value.isNull()) st.bindNull(1);
-        else if (value.typeId() == QMetaType::QDate) st.bind(1, app::toDaySerial(value.toDate()));
+        else if (value.typeId() == QMetaType::QDate) st.bind(1, base::toDaySerial(value.toDate()));
         else if (value.typeId() == QMetaType::QString) st.bind(1, value.toString());
         else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) st.bind(1, value.toDouble());
         else st.bind(1, static_cast<std::int64_t>(value.toLongLong()));

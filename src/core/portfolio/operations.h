@@ -12,7 +12,7 @@
 // first lot with the sale's RN and leaves the second open with 50 units, Importo = 50 x its ValQuota.
 // Deleting that sale reopens the first lot and gives the second its 100 units back.
 
-#include "app/result.h"
+#include "base/result.h"
 #include "store/database.h"
 #include "store/gridquery.h"
 

@@ -1,7 +1,7 @@
 #include "portfolio/portfolios.h"
 
-#include "app/textfile.h"
-#include "app/texthelpers.h"
+#include "base/textfile.h"
+#include "base/texthelpers.h"
 
 #include <QFile>
 
@@ -93,8 +93,8 @@ Result<std::int32_t> savePortfolio(store::Database& db, const Portafoglio& r) {
                   "PercLiquidita = ?10, PercSicav = ?11 WHERE RN = ?12";
         }
         store::Statement st(db, sql);
-        st.bind(1, app::DbText(r.nome)).bind(2, app::DbText(r.gestore));
-        st.bind(3, app::DbText(r.tipologia)).bind(4, app::DbText(r.commento));
+        st.bind(1, base::DbText(r.nome)).bind(2, base::DbText(r.gestore));
+        st.bind(3, base::DbText(r.tipologia)).bind(4, base::DbText(r.commento));
         if (r.analisi.isEmpty()) st.bindNull(5);
         else st.bind(5, r.analisi);
         for (int i = 0; i < kFundClassCount; ++i) st.bind(6 + i, r.perc[static_cast<std::size_t>(i)]);
@@ -155,7 +155,7 @@ std::optional<float> readPercentage(const QString& text) {
     // A negative percentage is shown in brackets, "(5.00)"; read it back as -5.
     const QString t = text.trimmed();
     const bool bracketed = t.size() > 2 && t.startsWith(u'(') && t.endsWith(u')');
-    const auto v = app::ParseNumberText(bracketed ? QStringView(t).mid(1, t.size() - 2) : QStringView(t));
+    const auto v = base::ParseNumberText(bracketed ? QStringView(t).mid(1, t.size() - 2) : QStringView(t));
     if (!v || std::fabs(*v) > std::numeric_limits<float>::max()) return std::nullopt;
     return static_cast<float>(bracketed ? -*v : *v);
 }
@@ -190,11 +190,11 @@ std::optional<QString> riskClass(float score) {
 Result<void> saveAllocationModel(const QString& path, const QStringList& boxes) {
     QByteArray bytes;
     for (const QString& box : boxes) bytes += box.trimmed().toUtf8() + "\r\n";
-    return app::writeFileAtomically(path, bytes);
+    return base::writeFileAtomically(path, bytes);
 }
 
 Result<QStringList> loadAllocationModel(const QString& path) {
-    auto lines = app::readTextLines(path);
+    auto lines = base::readTextLines(path);
     if (!lines) return lines.error();
     QStringList boxes;
     for (const QString& line : *lines) {

@@ -7,7 +7,7 @@
 // "TRANQUILLO" (94.83 <= 99.1 < 169.66).
 
 #include "app/appstate.h"
-#include "app/result.h"
+#include "base/result.h"
 #include "store/database.h"
 #include "store/gridquery.h"
 

@@ -1,6 +1,6 @@
 #include "store/database.h"
 
-#include "app/failuretext.h"
+#include "base/failuretext.h"
 
 #include <sqlite3.h>
 

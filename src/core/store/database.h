@@ -4,7 +4,7 @@
 // rolls back unless committed. Inside store/ failures throw DbError; public store functions turn it
 // into a Result so that no exception crosses a core header.
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "store/gridquery.h"
 
-#include "app/dates.h"
+#include "base/dates.h"
 #include "store/valueseries.h"
 
 #include <QDate>
@@ -222,7 +222,7 @@ Result<std::string> compileFilter(const GridQuery& query, const FilterCondition&
                 return rowError(number, QStringLiteral("il valore %1 non è una data (gg/mm/aaaa) per la colonna %2.")
                                             .arg(quotedValue(value), col.name));
             }
-            bound = static_cast<qlonglong>(app::toDaySerial(*date));
+            bound = static_cast<qlonglong>(base::toDaySerial(*date));
         } else {
             const auto flag = readBoolean(value);
             if (!flag) {
@@ -249,8 +249,8 @@ void bindValue(Statement& st, int index, const QVariant& v) {
         break;
     case QMetaType::Double:
     case QMetaType::Float: st.bind(index, v.toDouble()); break;
-    case QMetaType::QDate: st.bind(index, app::toDaySerial(v.toDate())); break;
-    case QMetaType::QDateTime: st.bind(index, app::toDateTimeSerial(v.toDateTime())); break;
+    case QMetaType::QDate: st.bind(index, base::toDaySerial(v.toDate())); break;
+    case QMetaType::QDateTime: st.bind(index, base::toDateTimeSerial(v.toDateTime())); break;
     default:
         if (!v.isValid() || v.isNull()) st.bindNull(index);
         else st.bind(index, v.toString());
@@ -267,12 +267,12 @@ QVariant readCell(const Statement& st, int col, T type) {
     case T::Boolean: return st.getInt64(col) != 0;
     case T::Single: return st.getFloat(col);
     case T::Double: return st.getDouble(col);
-    case T::Date: return app::fromDaySerial(st.getInt64(col));
+    case T::Date: return base::fromDaySerial(st.getInt64(col));
     case T::DateTime: {
         const double serial = st.getDouble(col);
         const double day = std::floor(serial);
         const auto ms = static_cast<int>(std::lround((serial - day) * 86'400'000.0));
-        QDateTime dt(app::fromDaySerial(static_cast<std::int64_t>(day)), QTime(0, 0));
+        QDateTime dt(base::fromDaySerial(static_cast<std::int64_t>(day)), QTime(0, 0));
         return dt.addMSecs(ms);
     }
     }

@@ -13,7 +13,7 @@
 // Within one filter And binds before Or, as in any SQL condition; a second filter is ANDed to the
 // first, so it narrows the rows the first one left.
 
-#include "app/result.h"
+#include "base/result.h"
 #include "store/database.h"
 #include "store/schema.h"
 

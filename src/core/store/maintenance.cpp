@@ -1,8 +1,8 @@
 #include "store/maintenance.h"
 
-#include "app/failuretext.h"
+#include "base/failuretext.h"
 
-#include "app/dates.h"
+#include "base/dates.h"
 #include "store/schema.h"
 #include "store/securities.h"
 
@@ -156,7 +156,7 @@ Result<int> DeleteAllDrawings(Database& db) {
 Result<int> DeleteDayValues(Database& db, QDate day) {
     return guarded("Valori", [&] {
         Statement st(db, "DELETE FROM Valori WHERE Data = ?1");
-        st.bind(1, app::toDaySerial(day)).execute();
+        st.bind(1, base::toDaySerial(day)).execute();
         return db.changes();
     });
 }

@@ -7,7 +7,7 @@
 // The caller owns the connection: for CompactDataDb it closes it before and reopens it after; for
 // CopyDataDb it stays open and is only read.
 
-#include "app/result.h"
+#include "base/result.h"
 #include "store/database.h"
 
 #include <QDate>

@@ -1,6 +1,6 @@
 #include "store/parametermodels.h"
 
-#include "app/textfile.h"
+#include "base/textfile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -42,11 +42,11 @@ Result<void> SaveParameterModel(const QString& path, ParameterModel kind, const 
         bytes += text ? text->toLatin1() : QByteArray("0");
         bytes += "\r\n";
     }
-    return app::writeFileAtomically(path, bytes);
+    return base::writeFileAtomically(path, bytes);
 }
 
 Result<ParameterModelLoad> LoadParameterModel(const QString& path, ParameterModel kind, SecurityParameters& params) {
-    auto lines = app::readTextLines(path);
+    auto lines = base::readTextLines(path);
     if (!lines) return lines.error();
     const auto fields = parameterModelFields(kind);
     const QString fileName = QFileInfo(path).fileName();
@@ -95,7 +95,7 @@ QStringList ChartModelNames(const QString& programDir) {
 }
 
 Result<QStringList> ReadTickerList(const QString& path) {
-    auto lines = app::readTextLines(path);
+    auto lines = base::readTextLines(path);
     if (!lines) return lines.error();
     QStringList list;
     for (const QString& line : *lines) {

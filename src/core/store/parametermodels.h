@@ -7,7 +7,7 @@
 //   an ".mpt" for RSI 14 with threshold 52.5, ROC 10 averaged over 9, averages 20 and 50 is
 //   "14\r\n52.5\r\n10\r\n9\r\n20\r\n50\r\n".
 
-#include "app/result.h"
+#include "base/result.h"
 #include "store/securityparams.h"
 
 #include <QString>

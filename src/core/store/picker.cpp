@@ -1,6 +1,6 @@
 #include "store/picker.h"
 
-#include "app/texthelpers.h"
+#include "base/texthelpers.h"
 
 #include <QLocale>
 
@@ -252,7 +252,7 @@ Result<std::int32_t> CreateLevel(Database& db, std::int32_t securityRN, const QS
     return guarded("SLeTP", [&] {
         Statement st(db, "INSERT INTO SLeTP (RNTitolo, Tipo, Valore, Note, Attivo, Scattato) "
                          "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-        st.bindAll(std::int64_t{securityRN}, app::DbText(tipo), valore, app::DbText(note), true, false).execute();
+        st.bindAll(std::int64_t{securityRN}, base::DbText(tipo), valore, base::DbText(note), true, false).execute();
         return static_cast<std::int32_t>(db.lastInsertRowId());
     });
 }

@@ -8,7 +8,7 @@
 //   "Eni                            [Milano]"   (the name padded to 30 characters)
 // and appears in the tree under "Titoli" > "Milano" as the leaf "Eni" carrying its RN.
 
-#include "app/result.h"
+#include "base/result.h"
 #include "store/database.h"
 
 #include <QString>

@@ -4,7 +4,7 @@
 // layout. The field tables here are the one source of the layout: creation, the upgrade, the record
 // filter's column lists and the tests all read them.
 
-#include "app/result.h"
+#include "base/result.h"
 #include "store/database.h"
 
 #include <span>

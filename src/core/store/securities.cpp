@@ -1,6 +1,6 @@
 #include "store/securities.h"
 
-#include "app/texthelpers.h"
+#include "base/texthelpers.h"
 
 namespace kalviren::store {
 
@@ -97,9 +97,9 @@ Result<std::int32_t> CreateSecurity(Database& db, const NewSecurity& s) {
             values.append(", ?5");
         }
         Statement st(db, "INSERT INTO Titoli (" + columns + ") VALUES (" + values + ")");
-        st.bind(1, app::DbText(s.nome)).bind(2, app::DbText(s.tipo)).bind(3, app::DbText(s.paniere));
-        if (s.tickerField >= 1 && s.tickerField <= 6) st.bind(4, app::DbText(s.ticker));
-        if (!s.aux1.isEmpty()) st.bind(5, app::DbText(s.aux1.left(30)));
+        st.bind(1, base::DbText(s.nome)).bind(2, base::DbText(s.tipo)).bind(3, base::DbText(s.paniere));
+        if (s.tickerField >= 1 && s.tickerField <= 6) st.bind(4, base::DbText(s.ticker));
+        if (!s.aux1.isEmpty()) st.bind(5, base::DbText(s.aux1.left(30)));
         st.execute();
         return static_cast<std::int32_t>(db.lastInsertRowId());
     });

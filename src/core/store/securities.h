@@ -3,7 +3,7 @@
 // CreateSecurity, so that a new security always starts with the same parameters; DeleteSecurityRows
 // removes a security and every row that refers to it, all or nothing.
 
-#include "app/result.h"
+#include "base/result.h"
 #include "store/database.h"
 #include "store/gridquery.h"
 

@@ -1,8 +1,8 @@
 #include "store/securityparams.h"
 
-#include "app/texthelpers.h"
+#include "base/texthelpers.h"
 
-#include "app/dates.h"
+#include "base/dates.h"
 #include "store/schema.h"
 #include "store/securities.h"
 
@@ -299,8 +299,8 @@ Result<SecurityValueDates> ReadValueDates(Database& db, std::int32_t rn) {
         st.bind(1, rn);
         SecurityValueDates dates;
         if (st.step()) {
-            if (!st.isNull(0)) dates.first = app::fromDaySerial(st.getInt64(0));
-            if (!st.isNull(1)) dates.last = app::fromDaySerial(st.getInt64(1));
+            if (!st.isNull(0)) dates.first = base::fromDaySerial(st.getInt64(0));
+            if (!st.isNull(1)) dates.last = base::fromDaySerial(st.getInt64(1));
         }
         return dates;
     });
@@ -328,7 +328,7 @@ Result<SecurityParams> LoadSecurityParams(Database& db, std::int32_t rn) {
 
 Result<QString> WriteDefaultChartModel(Database& db, std::int32_t rn, const QString& model) {
     SecurityRecord edited;
-    edited.aux1 = app::DbText(model.left(kChartModelLength));
+    edited.aux1 = base::DbText(model.left(kChartModelLength));
     if (auto written = WriteSecurityFields(db, rn, edited, {"Aux1"}); !written) return written.error();
     return edited.aux1;
 }
@@ -457,7 +457,7 @@ Result<QDate> LastOptimiserRun(Database& db, std::int32_t rn, bool tipoTSPr) {
         st.bind(1, rn).bind(2, tipoTSPr);
         if (!st.step() || st.isNull(0)) return QDate();
         // A run date may carry the time of day: the day is the whole part.
-        return app::fromDaySerial(static_cast<std::int64_t>(std::floor(st.getDouble(0))));
+        return base::fromDaySerial(static_cast<std::int64_t>(std::floor(st.getDouble(0))));
     });
 }
 

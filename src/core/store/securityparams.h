@@ -10,7 +10,7 @@
 //   WriteSecurityFields(db, rn, edited, {"GGBaseRSI"});
 // leaves Nome as the other window saved it.
 
-#include "app/result.h"
+#include "base/result.h"
 #include "store/database.h"
 
 #include <QDate>

@@ -3,7 +3,7 @@
 // day, written with one prepared statement that edits the day when it exists and adds it otherwise,
 // and the percentage-change rule that every writer applies.
 
-#include "app/result.h"
+#include "base/result.h"
 #include "store/database.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "store/valueseries.h"
 
-#include "app/dates.h"
-#include "app/texthelpers.h"
+#include "base/dates.h"
+#include "base/texthelpers.h"
 #include "store/schema.h"
 
 #include <algorithm>
@@ -27,7 +27,7 @@ ValueRow readRow(const Statement& st, int first = 0) {
     return r;
 }
 
-QString dayText(std::int64_t day) { return app::fromDaySerial(day).toString(QStringLiteral("dd/MM/yyyy")); }
+QString dayText(std::int64_t day) { return base::fromDaySerial(day).toString(QStringLiteral("dd/MM/yyyy")); }
 
 // A day typed "dd/mm/yyyy" (one-digit day and month allowed; a two-digit year is 1930-2029).
 std::optional<QDate> readDay(const QString& text) {
@@ -46,7 +46,7 @@ std::optional<QDate> readDay(const QString& text) {
 }  // namespace
 
 std::int64_t referenceDay(std::int64_t day) {
-    return app::fromDaySerial(day).dayOfWeek() == Qt::Monday ? day - 3 : day - 1;
+    return base::fromDaySerial(day).dayOfWeek() == Qt::Monday ? day - 3 : day - 1;
 }
 
 Result<int> RecomputeChanges(Database& db, const std::function<void(int)>& progress) {
@@ -114,7 +114,7 @@ Result<std::vector<ValueRow>> ReadSecurityValues(Database& db, std::int32_t rn) 
 Result<std::vector<ValueRow>> ReadSecurityValues(Database& db, std::int32_t rn, QDate from, QDate to) {
     return guarded("Valori", [&] {
         Statement st(db, queries::kSecurityValuesInRange);
-        st.bindAll(rn, app::toDaySerial(from), app::toDaySerial(to));
+        st.bindAll(rn, base::toDaySerial(from), base::toDaySerial(to));
         std::vector<ValueRow> rows;
         while (st.step()) rows.push_back(readRow(st));
         return rows;
@@ -173,7 +173,7 @@ Result<void> DeleteValueRow(Database& db, std::int32_t rn, std::int64_t day) {
 Result<std::optional<ValueRow>> ValuesAtDate(Database& db, std::int32_t rn, QDate date) {
     return guarded("Valori", [&]() -> std::optional<ValueRow> {
         Statement st(db, std::string("SELECT ") + kRowColumns + " FROM Valori WHERE RNTitolo=?1 AND Data=?2");
-        st.bindAll(rn, app::toDaySerial(date));
+        st.bindAll(rn, base::toDaySerial(date));
         if (!st.step()) return std::nullopt;
         return readRow(st);
     });
@@ -211,7 +211,7 @@ Result<float> TransformDivisor(TransformChoice choice, const QString& valueText,
     if (choice == TransformChoice::Euro) {
         divisor = valoreEuro;
     } else {
-        const std::optional<double> value = app::ParseNumberText(valueText);
+        const std::optional<double> value = base::ParseNumberText(valueText);
         const float typed = value ? static_cast<float>(*value) : 0.0f;
         if (typed != 0.0f && std::isfinite(typed)) divisor = choice == TransformChoice::Multiply ? 1.0f / typed : typed;
     }
@@ -231,7 +231,7 @@ Result<int> TransformValues(Database& db, std::int32_t rn, QDate from, QDate to,
     return guarded("Valori", [&]() -> Result<int> {
         Transaction tx(db);
         Statement read(db, queries::kSecurityValuesInRange);
-        read.bindAll(rn, app::toDaySerial(from), app::toDaySerial(to));
+        read.bindAll(rn, base::toDaySerial(from), base::toDaySerial(to));
         std::vector<ValueRow> rows;
         while (read.step()) rows.push_back(readRow(read));
         read.reset();

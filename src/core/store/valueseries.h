@@ -9,7 +9,7 @@
 //                      row, or a change that comes out 0, leaves the stored change as it is
 //   WriteValueRow      the nearest earlier row of the security, whatever its day
 
-#include "app/result.h"
+#include "base/result.h"
 #include "store/database.h"
 #include "store/securityparams.h"
 #include "store/values.h"

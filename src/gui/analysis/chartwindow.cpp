@@ -5,7 +5,7 @@
 #include "analysis/registry.h"
 #include "app/commandtip.h"
 #include "app/mainwindow.h"
-#include "app/texthelpers.h"
+#include "base/texthelpers.h"
 #include "chart/chartmodel.h"
 #include "portfolio/portfolios.h"
 #include "store/parameterswindow.h"
@@ -736,11 +736,11 @@ void ChartWindow::startAutoRedraw() {
     const QString prefill = QString::number(m_state.config.startup.intervalloAggiornamentoGrafico);
     std::optional<QString> answer = m_prompter.input(this, title, QString::fromUtf8(kAutoRedrawPrompt), prefill);
     if (!answer) return;
-    double seconds = app::ParseNumberText(*answer).value_or(0);
+    double seconds = base::ParseNumberText(*answer).value_or(0);
     if (seconds < 1 || seconds > 60) {
         answer = m_prompter.input(this, title, QString::fromUtf8(kAutoRedrawRetry), prefill);
         if (!answer) return;
-        seconds = app::ParseNumberText(*answer).value_or(0);
+        seconds = base::ParseNumberText(*answer).value_or(0);
     }
     const int interval = std::clamp(static_cast<int>(std::nearbyint(std::clamp(seconds, -1e6, 1e6))), 1, 60);
     m_state.config.startup.intervalloAggiornamentoGrafico = static_cast<std::int16_t>(interval);

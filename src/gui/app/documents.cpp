@@ -1,6 +1,6 @@
 #include "app/documents.h"
 
-#include "app/textfile.h"
+#include "base/textfile.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -27,7 +27,7 @@ bool ensureManualPdf(const QString& programDir) {
     QFile source(page);
     if (!source.open(QIODevice::ReadOnly)) return false;
     QTextDocument document;
-    document.setHtml(app::decodeText(source.readAll()));
+    document.setHtml(base::decodeText(source.readAll()));
 
     const QString temp = pdf + ".nuovo";
     {

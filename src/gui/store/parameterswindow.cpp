@@ -3,7 +3,7 @@
 #include "alarms/securitylevelsdialog.h"
 
 #include "app/commandtip.h"
-#include "app/texthelpers.h"
+#include "base/texthelpers.h"
 #include "store/parametermodels.h"
 
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 #include "store/schema.h"
 #include "store/securities.h"
 #include "store/securityparams.h"
-#include "app/texthelpers.h"
+#include "base/texthelpers.h"
 #include "widgets/archivegrid.h"
 
 #include <QVBoxLayout>
@@ -48,7 +48,7 @@ SecuritiesGrid::SecuritiesGrid(app::AppState& state, Prompter& prompter, QWidget
             const QString field = m_grid->query().columns.at(static_cast<std::size_t>(column)).name;
             QString* target = textField(*record, field);
             if (!target) return makeError("Il campo " + field.toStdString() + " non si modifica dalla griglia.");
-            *target = app::DbText(value.toString());
+            *target = base::DbText(value.toString());
             return store::WriteSecurityFields(*state.dataDb, rn, *record, {field.toStdString()});
         });
 }

@@ -4,7 +4,7 @@
 
 #include "app/commandtip.h"
 #include "app/mainwindow.h"
-#include "app/texthelpers.h"
+#include "base/texthelpers.h"
 #include "store/parameterswindow.h"
 #include "store/securities.h"
 #include "store/securitypicker.h"
@@ -392,11 +392,11 @@ store::SecurityRecord SecuritiesWindow::typedRecord() const {
     // Names, comment, codes and kind are stored trimmed, an empty text as a single blank; the
     // group too, so that a stray blank never makes a second group of the same name.
     store::SecurityRecord r = m_record;
-    r.nome = app::DbText(m_fields.at("Nome")->text());
-    r.commento = app::DbText(m_fields.at("Commento")->text());
-    for (int n = 1; n <= 6; ++n) r.ticker(n) = app::DbText(m_fields.at("Ticker" + std::to_string(n))->text());
-    r.tipo = app::DbText(m_tipo->currentText());
-    r.paniere = app::DbText(m_paniere->currentText());
+    r.nome = base::DbText(m_fields.at("Nome")->text());
+    r.commento = base::DbText(m_fields.at("Commento")->text());
+    for (int n = 1; n <= 6; ++n) r.ticker(n) = base::DbText(m_fields.at("Ticker" + std::to_string(n))->text());
+    r.tipo = base::DbText(m_tipo->currentText());
+    r.paniere = base::DbText(m_paniere->currentText());
     return r;
 }
 

@@ -3,9 +3,9 @@
 #include "widgets/recordnavigator.h"
 #include "widgets/columnwidth.h"
 
-#include "app/dates.h"
+#include "base/dates.h"
 #include "app/mainwindow.h"
-#include "app/texthelpers.h"
+#include "base/texthelpers.h"
 #include "store/gridquery.h"
 #include "store/securitypicker.h"
 #include "store/valueseries.h"
@@ -75,7 +75,7 @@ QString plainNumber(float value) {
 
 QString shownText(const store::ValueRow& r, int column, std::int32_t rn) {
     switch (column) {
-    case ValuesModel::Data: return app::fromDaySerial(r.data).toString(QStringLiteral("dd/MM/yy"));
+    case ValuesModel::Data: return base::fromDaySerial(r.data).toString(QStringLiteral("dd/MM/yy"));
     case ValuesModel::RNTitolo: return QString::number(rn);
     case ValuesModel::Differenza: return store::formatNumber(r.differenza, 3, false);
     case ValuesModel::Volume: return store::formatNumber(r.volume, 0, true);
@@ -137,7 +137,7 @@ QVariant ValuesModel::data(const QModelIndex& index, int role) const {
     }
     const store::ValueRow& r = m_rows[static_cast<std::size_t>(index.row())];
     if (role == Qt::DisplayRole) return shownText(r, column, m_rn);
-    if (column == Data) return app::fromDaySerial(r.data).toString(QStringLiteral("dd/MM/yyyy"));
+    if (column == Data) return base::fromDaySerial(r.data).toString(QStringLiteral("dd/MM/yyyy"));
     if (column == RNTitolo) return QString::number(m_rn);
     return plainNumber(fieldOf(r, column));
 }
@@ -180,9 +180,9 @@ bool ValuesModel::setData(const QModelIndex& index, const QVariant& value, int r
                 (QStringLiteral("il valore ") + quoted + where + QStringLiteral(" non è una data (gg/mm/aaaa)."))
                     .toStdString());
         }
-        edited.data = app::toDaySerial(day->toDate());
+        edited.data = base::toDaySerial(day->toDate());
     } else {
-        std::optional<double> number = text.isEmpty() ? std::optional<double>(0.0) : app::ParseNumberText(text);
+        std::optional<double> number = text.isEmpty() ? std::optional<double>(0.0) : base::ParseNumberText(text);
         if (!number || std::fabs(*number) > std::numeric_limits<float>::max())
             return fail((QStringLiteral("il valore ") + quoted + where + QStringLiteral(" non è un numero.")).toStdString());
         field(edited, column) = static_cast<float>(*number);

@@ -4,7 +4,7 @@
 // show the same chart. Painting reads the data only; nothing is loaded or computed here.
 
 #include "app/config.h"
-#include "app/result.h"
+#include "base/result.h"
 #include "chart/chartdata.h"
 #include "chart/chartlayout.h"
 

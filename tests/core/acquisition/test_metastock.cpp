@@ -3,7 +3,7 @@
 // their header says, prices out of range and dates repeated or out of order.
 
 #include "acquisition/metastock.h"
-#include "app/dates.h"
+#include "base/dates.h"
 #include "core/acquisition/metastockwriter.h"
 #include "support/testsupport.h"
 
@@ -28,7 +28,7 @@ float mbf(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3) {
     return MbfToFloat(b);
 }
 
-std::int64_t serial(int y, int m, int d) { return app::toDaySerial(QDate(y, m, d)); }
+std::int64_t serial(int y, int m, int d) { return base::toDaySerial(QDate(y, m, d)); }
 
 }  // namespace
 

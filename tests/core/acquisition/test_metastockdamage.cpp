@@ -10,7 +10,7 @@
 // and then damages base/Rotta (or the archive) its own way.
 
 #include "acquisition/metastockupdate.h"
-#include "app/dates.h"
+#include "base/dates.h"
 #include "core/acquisition/metastockwriter.h"
 #include "store/schema.h"
 #include "store/securities.h"

@@ -2,7 +2,7 @@
 // check, the rules for existing rows, the walk over a tree, an entry that fails, and a second run.
 
 #include "acquisition/metastockupdate.h"
-#include "app/dates.h"
+#include "base/dates.h"
 #include "core/acquisition/metastockwriter.h"
 #include "store/schema.h"
 #include "store/securities.h"
@@ -65,7 +65,7 @@ protected:
         return out;
     }
 
-    static std::int64_t dayOf(const MsBar& b) { return app::toDaySerial(*MbfDateToDate(b.date)); }
+    static std::int64_t dayOf(const MsBar& b) { return base::toDaySerial(*MbfDateToDate(b.date)); }
 
     TempFolder tmp;
     app::AppState state;

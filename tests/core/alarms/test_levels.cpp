@@ -2,7 +2,7 @@
 // the reset, the chart's level tools and the edits of the level windows.
 
 #include "alarms/levels.h"
-#include "app/dates.h"
+#include "base/dates.h"
 #include "store/schema.h"
 
 #include <gtest/gtest.h>
@@ -133,7 +133,7 @@ TEST_F(Levels, EachKindFiresOnItsSideOfTheLevel) {
         const std::string tipo = c.tipo;
         const QString kind = tipo.front() == '<' ? "Stop Loss" : "Take Profit";
         const std::vector<AlarmRow> expected =
-            c.fires ? std::vector<AlarmRow>{{eni, app::toDaySerial(kNow.date()), "17:45:09", kind, c.close, "  mia nota ", -1}}
+            c.fires ? std::vector<AlarmRow>{{eni, base::toDaySerial(kNow.date()), "17:45:09", kind, c.close, "  mia nota ", -1}}
                     : std::vector<AlarmRow>{};
         EXPECT_EQ(alarms(), expected);
     }
@@ -200,7 +200,7 @@ TEST_F(Levels, TestReadsTheLatestCloseSkipsSecuritiesWithoutValuesAndNotifiesInO
     EXPECT_FALSE(level(orphan).scattato);
 
     // By security, highest level first; each row carries the close, never the level.
-    const auto day = app::toDaySerial(kNow.date());
+    const auto day = base::toDaySerial(kNow.date());
     const std::vector<AlarmRow> expected = {
         {eni, day, "17:45:09", "Stop Loss", 20.0f, "più alto", -1},
         {eni, day, "17:45:09", "Stop Loss", 20.0f, "primo", -1},
@@ -286,7 +286,7 @@ TEST_F(Levels, TestOverTwoThousandSecuritiesWritesExactlyTheExpectedRows) {
     EXPECT_EQ(run->fired, static_cast<int>(expected.size()));
     std::vector<Row> written;
     for (const AlarmRow& r : alarms()) {
-        EXPECT_EQ(r.data, app::toDaySerial(kNow.date()));
+        EXPECT_EQ(r.data, base::toDaySerial(kNow.date()));
         EXPECT_EQ(r.letto, -1);
         written.emplace_back(r.security, r.tipo, r.valore, r.note);
     }

@@ -2,7 +2,7 @@
 // the reading rules, the colour rule, the date keys, encodings, saving, and the seeded default file.
 
 #include "app/config.h"
-#include "app/textfile.h"
+#include "base/textfile.h"
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -24,8 +24,8 @@ namespace kalviren::app {
 
 // A failing comparison shows only the entries that differ from value-initialised settings.
 static void PrintTo(const ConfigSettings& s, std::ostream* os) {
-    const QStringList zero = splitLines(decodeText(formatConfig(ConfigSettings{})));
-    const QStringList lines = splitLines(decodeText(formatConfig(s)));
+    const QStringList zero = base::splitLines(base::decodeText(formatConfig(ConfigSettings{})));
+    const QStringList lines = base::splitLines(base::decodeText(formatConfig(s)));
     *os << "{";
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (i >= zero.size() || lines[i] != zero[i]) *os << "\n  " << lines[i].simplified().toStdString();
@@ -53,7 +53,7 @@ QString writtenValue(const QByteArray& file, const char* key) {
         if (qstrcmp(k.key, key) != 0) continue;
         const QString prefix = QString::fromUtf8(k.key);
         const QString suffix = QString(k.blanks, u' ') + QString::fromUtf8(k.comment);
-        for (const QString& line : splitLines(decodeText(file))) {
+        for (const QString& line : base::splitLines(base::decodeText(file))) {
             if (line.startsWith(prefix) && line.endsWith(suffix)) {
                 return line.mid(prefix.size(), line.size() - prefix.size() - suffix.size());
             }
@@ -153,7 +153,7 @@ TEST(ConfigFormat, WritesTheHandWrittenFileByteForByteAndReadsItBack) {
     const QByteArray written = formatConfig(sample);
     EXPECT_EQ(written, expected);
     if (written != expected) {  // name the first line that differs
-        const QStringList a = splitLines(decodeText(written)), b = splitLines(decodeText(expected));
+        const QStringList a = base::splitLines(base::decodeText(written)), b = base::splitLines(base::decodeText(expected));
         for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i) {
             if (a[i] != b[i]) {
                 ADD_FAILURE() << "line " << i + 1 << "\n written: " << a[i].toStdString()
@@ -172,7 +172,7 @@ TEST(ConfigFormat, WritesTheHandWrittenFileByteForByteAndReadsItBack) {
     }
     back.multiple.dataInizio = QDate(2022, 12, 12);
     back.multiple.dataFine = kToday;
-    EXPECT_EQ(parseConfig(decodeText(expected), kToday), back);
+    EXPECT_EQ(parseConfig(base::decodeText(expected), kToday), back);
 }
 
 TEST(ConfigFormat, NumbersAreWrittenWithDotAndReadBackExactly) {
@@ -203,7 +203,7 @@ TEST(ConfigFormat, NumbersAreWrittenWithDotAndReadBackExactly) {
         const QByteArray file = formatConfig(s);
         EXPECT_EQ(writtenValue(file, "Valore Massimo Scala Asse Y="), QString::fromLatin1(c.chart));
         EXPECT_EQ(writtenValue(file, "Valore Euro="), QString::fromLatin1(c.euro));
-        EXPECT_EQ(parseConfig(decodeText(file), kToday).study1.valoreMassimoScalaAsseY, c.value);
+        EXPECT_EQ(parseConfig(base::decodeText(file), kToday).study1.valoreMassimoScalaAsseY, c.value);
     }
     QLocale::setDefault(previous);
 }
@@ -220,7 +220,7 @@ TEST(ConfigFormat, FlagsAreOneOrZeroAndTextsStayOnTheirLine) {
     EXPECT_EQ(writtenValue(file, "Operazioni 3="), "1");
     EXPECT_EQ(writtenValue(file, "Operazioni="), "0");
     EXPECT_EQ(writtenValue(file, "Ultimo Portafoglio="), "Primo  Testata=1");
-    EXPECT_EQ(splitLines(decodeText(file)).size(), 200 + 6 * 2);  // entries, headers and empty lines
+    EXPECT_EQ(base::splitLines(base::decodeText(file)).size(), 200 + 6 * 2);  // entries, headers and empty lines
 }
 
 // ---- Reading -----------------------------------------------------------------------------------
@@ -501,7 +501,7 @@ TEST(ConfigDefaults, SeedFileIsWhatTheWriterMakesOfTheDefaults) {
     ASSERT_FALSE(seed.isEmpty());
     EXPECT_EQ(seed, formatConfig(defaultConfigSettings(kSeedDate)));
     const QDate today(2030, 6, 15);
-    EXPECT_EQ(parseConfig(decodeText(seed), today), defaultConfigSettings(today));
+    EXPECT_EQ(parseConfig(base::decodeText(seed), today), defaultConfigSettings(today));
 }
 
 TEST(ConfigDefaults, StyleNamesComeFromTheirLists) {

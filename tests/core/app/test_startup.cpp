@@ -6,7 +6,7 @@
 #include "app/programdir.h"
 #include "app/startup.h"
 #include "app/systemsettings.h"
-#include "app/textfile.h"
+#include "base/textfile.h"
 #include "app/password.h"
 #include "store/schema.h"
 #include "support/testsupport.h"
@@ -198,7 +198,7 @@ TEST(ProgramDir, WhatANewFolderHoldsIsTheOwnersOnly) {
     ASSERT_TRUE(start(s, home).ok());
     ASSERT_TRUE(ShutdownCore(s).ok());
     EXPECT_EQ(others(home + "Kalviren.ini"), QFile::Permissions());
-    ASSERT_TRUE(writeFileAtomically(home + "Modelli/nuovo.mgr", "x").ok());
+    ASSERT_TRUE(base::writeFileAtomically(home + "Modelli/nuovo.mgr", "x").ok());
     EXPECT_EQ(others(home + "Modelli/nuovo.mgr"), QFile::Permissions());
 }
 

@@ -4,7 +4,7 @@
 // rows it read.
 
 #include "analysis/tradingsystems.h"
-#include "app/dates.h"
+#include "base/dates.h"
 #include "chart/chartdata.h"
 #include "store/schema.h"
 
@@ -26,8 +26,8 @@ using store::Statement;
 
 namespace {
 
-std::int32_t day(int d, int m, int y) { return static_cast<std::int32_t>(app::toDaySerial(QDate(y, m, d))); }
-std::string dayText(std::int32_t serial) { return app::fromDaySerial(serial).toString("dd/MM/yyyy").toStdString(); }
+std::int32_t day(int d, int m, int y) { return static_cast<std::int32_t>(base::toDaySerial(QDate(y, m, d))); }
+std::string dayText(std::int32_t serial) { return base::fromDaySerial(serial).toString("dd/MM/yyyy").toStdString(); }
 
 Bar bar(std::int32_t data, float apertura, float minimo, float massimo, float chiusura, float volume,
         float differenza = 0) {
@@ -171,7 +171,7 @@ TEST(ChartAggregation, WeeksStartOnMondayCountedFromTheFirstMondayOf1900) {
     for (const Case& c : cases) {
         std::vector<Bar> rows;
         for (const QDate& d : c.days)
-            rows.push_back(bar(static_cast<std::int32_t>(app::toDaySerial(d)), 1, 1, 1, 1, 1));
+            rows.push_back(bar(static_cast<std::int32_t>(base::toDaySerial(d)), 1, 1, 1, 1, 1));
         aggregateBars(rows, rows.size(), BarUnit::Week, into);
         EXPECT_EQ(into.bars.size(), c.weeks) << c.name;
     }
@@ -200,7 +200,7 @@ TEST(ChartAggregation, DisplayedBarsAndPriceBoundsByTheRowsFromTheLastOneBeforeT
     int i = 0;
     for (const QDate& d : weekdays(QDate(2024, 1, 1), QDate(2024, 1, 19))) {
         ++i;
-        rows.push_back(bar(static_cast<std::int32_t>(app::toDaySerial(d)), 30, 10.0f + static_cast<float>(i),
+        rows.push_back(bar(static_cast<std::int32_t>(base::toDaySerial(d)), 30, 10.0f + static_cast<float>(i),
                            50.0f + static_cast<float>(i), 30, 100.0f * static_cast<float>(i)));
     }
     ASSERT_EQ(rows.size(), 15u);
@@ -611,7 +611,7 @@ protected:
         for (const QDate& d : weekdays(QDate(2024, 1, 1), QDate(2024, 5, 31))) {
             const float close = i % 2 == 0 ? 10.0f : 12.0f;
             ++i;
-            addRow(1, bar(static_cast<std::int32_t>(app::toDaySerial(d)), close, close - 0.5f, close + 0.5f, close,
+            addRow(1, bar(static_cast<std::int32_t>(base::toDaySerial(d)), close, close - 0.5f, close + 0.5f, close,
                           volumeScale * (1000.0f + static_cast<float>(i))));
         }
     }

@@ -4,7 +4,7 @@
 
 #include "chart/chartlayout.h"
 
-#include "app/dates.h"
+#include "base/dates.h"
 
 #include <gtest/gtest.h>
 
@@ -483,7 +483,7 @@ TEST(ChartLayoutTest, BarAtXWithinHalfASlot) {
 analysis::BarSeries dailyBars(QDate first, int count) {
     analysis::BarSeries bars;
     for (int i = 0; i < count; ++i)
-        bars.push_back({static_cast<std::int32_t>(app::toDaySerial(first.addDays(i)))});
+        bars.push_back({static_cast<std::int32_t>(base::toDaySerial(first.addDays(i)))});
     return bars;
 }
 

@@ -1,7 +1,7 @@
 // Buy and sell operations: the linked boxes' arithmetic, buys, sales matched against the oldest open
 // lots, deleting a sale, the grid's amount rules and the grid query.
 
-#include "app/dates.h"
+#include "base/dates.h"
 #include "portfolio/operations.h"
 #include "store/schema.h"
 
@@ -381,7 +381,7 @@ TEST_F(Operations, BuyWritesTheRowAndAddsTheSecurityOnce) {
                  "CommissioneOut1 + CommissioneOut2 + CommissioneOut3 FROM Operazioni WHERE RN = ?1");
     st.bind(1, first->rn);
     ASSERT_TRUE(st.step());
-    EXPECT_EQ(st.getInt64(0), app::toDaySerial(QDate(2024, 6, 1)));
+    EXPECT_EQ(st.getInt64(0), base::toDaySerial(QDate(2024, 6, 1)));
     EXPECT_EQ(st.getInt(1), 1);
     EXPECT_EQ(st.getInt(2), 1);
     EXPECT_EQ(st.getString(3), "A");
@@ -389,9 +389,9 @@ TEST_F(Operations, BuyWritesTheRowAndAddsTheSecurityOnce) {
     EXPECT_DOUBLE_EQ(st.getDouble(5), 985);
     EXPECT_DOUBLE_EQ(st.getDouble(6), 98.5);
     EXPECT_DOUBLE_EQ(st.getDouble(7), 10);
-    EXPECT_EQ(st.getInt64(8), app::toDaySerial(day));
+    EXPECT_EQ(st.getInt64(8), base::toDaySerial(day));
     EXPECT_EQ(st.getInt(9), 0);
-    EXPECT_EQ(st.getInt64(10), app::toDaySerial(day));
+    EXPECT_EQ(st.getInt64(10), base::toDaySerial(day));
     EXPECT_EQ(st.getString(11), "NO LOAD");
     EXPECT_DOUBLE_EQ(st.getDouble(12), 0);
 
@@ -595,10 +595,10 @@ TEST_F(Operations, NoPortfolioIsRefused) {
 
 TEST_F(Operations, CloseOnDateIsZeroWhenMissing) {
     db.exec("INSERT INTO Valori (RNTitolo, Data, Chiusura) VALUES (1, 45000, 12.5)");
-    auto found = closeOnDate(db, 1, app::fromDaySerial(45000));
+    auto found = closeOnDate(db, 1, base::fromDaySerial(45000));
     ASSERT_TRUE(found.ok());
     EXPECT_DOUBLE_EQ(*found, 12.5);
-    auto missing = closeOnDate(db, 1, app::fromDaySerial(45001));
+    auto missing = closeOnDate(db, 1, base::fromDaySerial(45001));
     ASSERT_TRUE(missing.ok());
     EXPECT_DOUBLE_EQ(*missing, 0);
 }

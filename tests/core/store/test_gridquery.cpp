@@ -1,7 +1,7 @@
 // The rows behind an archive grid: record filters (their rows, operators, typed values and errors),
 // stacked filters, sorting, the condition text the filter window shows, and the cell texts.
 
-#include "app/dates.h"
+#include "base/dates.h"
 #include "store/gridquery.h"
 #include "store/schema.h"
 
@@ -56,7 +56,7 @@ protected:
 
     void addValue(int rn, QDate day, float close) {
         Statement st(db, "INSERT INTO Valori (RNTitolo, Data, Chiusura) VALUES (?1, ?2, ?3)");
-        st.bindAll(rn, app::toDaySerial(day), close).execute();
+        st.bindAll(rn, base::toDaySerial(day), close).execute();
     }
 
     // The securities grid: a few columns of Titoli in the lists' order.

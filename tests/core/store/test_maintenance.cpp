@@ -102,9 +102,9 @@ TEST_F(DataFile, EachDeletionRemovesWhatItShouldAndNothingElse) {
     const std::vector<Case> cases = {
         {"all drawings", [](Database& d, std::int32_t) { return DeleteAllDrawings(d); }, 2, {{"ElementiGrafici", 0}},
          nullptr},
-        {"one day", [](Database& d, std::int32_t) { return DeleteDayValues(d, app::fromDaySerial(45000)); }, 2,
+        {"one day", [](Database& d, std::int32_t) { return DeleteDayValues(d, base::fromDaySerial(45000)); }, 2,
          {{"Valori", 2}}, "SELECT COUNT(*) FROM Valori WHERE Data <> 45001"},
-        {"a day without values", [](Database& d, std::int32_t) { return DeleteDayValues(d, app::fromDaySerial(44999)); },
+        {"a day without values", [](Database& d, std::int32_t) { return DeleteDayValues(d, base::fromDaySerial(44999)); },
          0, {}, nullptr},
         {"one series, values only", [](Database& d, std::int32_t a) { return DeleteSecuritySeries(d, a); }, 2,
          {{"Valori", 2}}, "SELECT COUNT(*) FROM Valori WHERE RNTitolo = 1"},

@@ -2,7 +2,7 @@
 // Titoli row written field by field, the archive order, the optimiser's last run, the parameter
 // model files, the chart model names, the ticker lists and the Yahoo quote page.
 
-#include "app/dates.h"
+#include "base/dates.h"
 #include "store/parametermodels.h"
 #include "store/schema.h"
 #include "store/securities.h"
@@ -41,7 +41,7 @@ std::int32_t addSecurity(Database& db, const QString& nome, const QString& panie
 
 void addValue(Database& db, std::int32_t rn, QDate day) {
     Statement st(db, "INSERT INTO Valori (RNTitolo, Data, Chiusura) VALUES (?1, ?2, 1)");
-    st.bind(1, rn).bind(2, app::toDaySerial(day)).execute();
+    st.bind(1, rn).bind(2, base::toDaySerial(day)).execute();
 }
 
 // A record in which every field holds a value of its own, different from the defaults; `flip`
@@ -255,7 +255,7 @@ TEST(SecurityParams, LastOptimiserRunIsTheNewestOfTheKind) {
     auto run = [&](std::int32_t security, int tipo, QDate day, const char* what) {
         Statement st(db, "INSERT INTO DatiGenetico (RNTitolo, TipoTSPr, DataElaborazione, Descrizione) "
                          "VALUES (?1, ?2, ?3, ?4)");
-        st.bindAll(security, tipo, app::toDaySerial(day), what).execute();
+        st.bindAll(security, tipo, base::toDaySerial(day), what).execute();
     };
     EXPECT_FALSE(LastOptimiserRun(db, rn, true)->isValid()) << "no runs";
     run(rn, -1, QDate(2006, 5, 1), "a");

@@ -1,7 +1,7 @@
 // The maintenance of the value series: the recomputation of the changes, the grid's row writes, the
 // transformation of a period and the look-up of one day.
 
-#include "app/dates.h"
+#include "base/dates.h"
 #include "store/schema.h"
 #include "store/valueseries.h"
 
@@ -16,7 +16,7 @@ namespace {
 
 constexpr float kStored = 99.0f;  // the change every fixture row starts with: "not rewritten"
 
-std::int64_t day(int d, int m, int y) { return app::toDaySerial(QDate(y, m, d)); }
+std::int64_t day(int d, int m, int y) { return base::toDaySerial(QDate(y, m, d)); }
 
 class ValueSeriesTest : public ::testing::Test {
 protected:
@@ -30,7 +30,7 @@ protected:
     }
 
     ValueRow row(std::int32_t rn, std::int64_t data) {
-        auto found = ValuesAtDate(db, rn, app::fromDaySerial(data));
+        auto found = ValuesAtDate(db, rn, base::fromDaySerial(data));
         EXPECT_TRUE(found.ok());
         EXPECT_TRUE(found->has_value()) << data;
         return found->value_or(ValueRow{});
@@ -73,7 +73,7 @@ TEST_F(ValueSeriesTest, RecomputeChangesComparesWithTheCalendarReferenceAndKeeps
     };
     for (const auto& [key, change] : expected)
         EXPECT_NEAR(row(key.first, key.second).differenza, change, 1e-4)
-            << "RN " << key.first << " " << app::fromDaySerial(key.second).toString("dd/MM/yyyy").toStdString();
+            << "RN " << key.first << " " << base::fromDaySerial(key.second).toString("dd/MM/yyyy").toStdString();
 
     ASSERT_FALSE(progress.empty());
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));

@@ -6,7 +6,7 @@
 #include "analysis/chartsettingsdialog.h"
 #include "analysis/chartwindow.h"
 #include "app/commandtip.h"
-#include "app/dates.h"
+#include "base/dates.h"
 #include "app/mainwindow.h"
 #include "app/startup.h"
 #include "chart/chartmodel.h"
@@ -93,7 +93,7 @@ protected:
             while (d.dayOfWeek() > 5 && d != last) d = d.addDays(-1);
             const float close = static_cast<float>(10 + 2 * std::sin(i / 15.0) + i * 0.01);
             const float open = close - 0.1f;
-            st.bindAll(rn, app::toDaySerial(d), open, close + 0.3f, open - 0.3f, close,
+            st.bindAll(rn, base::toDaySerial(d), open, close + 0.3f, open - 0.3f, close,
                        static_cast<float>(1000 + (i % 7) * 150), 0.5f);
             st.execute();
             st.reset();
@@ -210,7 +210,7 @@ TEST_F(ChartWindowTest, OnAnArchiveThatStopsBeforeTodayTheChartOpensOnItsLastVal
     EXPECT_EQ(w->fromField()->text(), "15/09/2018");
     EXPECT_FALSE(w->data().empty());
     EXPECT_GT(w->data().bars().displayed, 100u);
-    EXPECT_EQ(w->data().bars().bars.back().data, app::toDaySerial(QDate(2019, 3, 15)));
+    EXPECT_EQ(w->data().bars().bars.back().data, base::toDaySerial(QDate(2019, 3, 15)));
 }
 
 // Nothing to draw: the chart area says why instead of staying blank.
@@ -384,7 +384,7 @@ TEST_F(ChartWindowTest, TheWholeSeriesReadsTheDatesAfreshAndIsBlankWithoutValues
     const QDate later = QDate::currentDate().addDays(10);
     store::Statement st(*state.dataDb, "INSERT INTO Valori (RNTitolo, Data, Apertura, Massimo, Minimo, Chiusura, "
                                        "Volume, Differenza) VALUES (?1, ?2, 9, 9, 9, 9, 100, 0)");
-    st.bindAll(eni, app::toDaySerial(later)).execute();
+    st.bindAll(eni, base::toDaySerial(later)).execute();
     w->wholeSeriesButton()->click();
     EXPECT_EQ(w->fromField()->text(), dmy(first));
     EXPECT_EQ(w->toField()->text(), dmy(later));
@@ -860,7 +860,7 @@ TEST_F(ChartWindowTest, TheMouseReadsValuesOffTheKeptChartWithoutReloading) {
     const double x = layout.slotX(static_cast<double>(p));
     const analysis::Bar& bar = w->data().bars().bars[layout.barIndex(p)];
     const QString title = "ENI  [S&P/MIB]";
-    const QString overBar = QString(title).append("     Data:  ").append(app::fromDaySerial(bar.data).toString("dd/MM/yy"));
+    const QString overBar = QString(title).append("     Data:  ").append(base::fromDaySerial(bar.data).toString("dd/MM/yy"));
 
     struct Case {
         const char* name;
@@ -1081,13 +1081,13 @@ TEST_F(ChartWindowTest, TheParameterAndLevelWindowsRedrawFromTheArchiveWhenTheyC
     w->toField()->setText(dmy(today.addDays(20)));
     w->redraw();
     const std::size_t shown = w->data().bars().bars.size();
-    st.bindAll(eni, app::toDaySerial(today.addDays(5))).execute();
+    st.bindAll(eni, base::toDaySerial(today.addDays(5))).execute();
     w->toolButton("Imposta i Parametri del Titolo")->click();
     EXPECT_FALSE(shownTitle.isEmpty());
     EXPECT_EQ(w->data().bars().bars.size(), shown + 1);
 
     st.reset();
-    st.bindAll(eni, app::toDaySerial(today.addDays(6))).execute();
+    st.bindAll(eni, base::toDaySerial(today.addDays(6))).execute();
     w->toolButton("Edit Stop Loss e Take Profit")->click();
     EXPECT_EQ(levelsFor, std::vector<std::int32_t>{eni});
     EXPECT_EQ(w->data().bars().bars.size(), shown + 2);

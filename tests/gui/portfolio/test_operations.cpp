@@ -1,7 +1,7 @@
 // The buy, sell and combined operation windows driven by typing, and the operations grid.
 
 #include "app/appstate.h"
-#include "app/dates.h"
+#include "base/dates.h"
 #include "gui/scriptedprompter.h"
 #include "portfolio/operations.h"
 #include "portfolio/operationsgrid.h"
@@ -38,7 +38,7 @@ protected:
         db().exec("INSERT INTO Portafogli (Nome, Gestore) VALUES ('Pensione', 'Banca')");
         db().exec("INSERT INTO Titoli (Nome, Paniere, Tipo) VALUES ('Eni', 'Milano', 'Azione')");
         store::Statement st(db(), "INSERT INTO Valori (RNTitolo, Data, Chiusura) VALUES (1, ?1, 10)");
-        st.bind(1, app::toDaySerial(kDay)).execute();
+        st.bind(1, base::toDaySerial(kDay)).execute();
         state.currentPortfolio = {1, "Pensione", "Banca"};
     }
 
@@ -95,7 +95,7 @@ TEST_F(OperationWindows, BuyWindowWorkedCaseAndSave) {
     EXPECT_DOUBLE_EQ(st.getDouble(1), 985);
     EXPECT_DOUBLE_EQ(st.getDouble(2), 98.5);
     EXPECT_DOUBLE_EQ(st.getDouble(3), 10);
-    EXPECT_EQ(st.getInt64(4), app::toDaySerial(kDay));
+    EXPECT_EQ(st.getInt64(4), base::toDaySerial(kDay));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM TitoliPortafoglio"), 1);
     EXPECT_TRUE(prompter.shown.empty());
 }
@@ -258,7 +258,7 @@ TEST_F(OperationWindows, ADateThatDoesNotReadIsRefusedNamingTheBox) {
     w.dateChanged();
     EXPECT_EQ(w.unitValueBox()->text(), "10.000");
     ASSERT_TRUE(w.save());
-    EXPECT_EQ(scalar("SELECT DtQuota FROM Operazioni ORDER BY RN DESC LIMIT 1"), app::toDaySerial(kDay));
+    EXPECT_EQ(scalar("SELECT DtQuota FROM Operazioni ORDER BY RN DESC LIMIT 1"), base::toDaySerial(kDay));
 }
 
 TEST_F(OperationWindows, AmountsShowAsTheGridShowsThemAndAreStoredAsShown) {
@@ -464,7 +464,7 @@ TEST_F(OperationWindows, GridRefusesImpossibleAmountsAndNamesTheColumnsAsShown) 
     EXPECT_DOUBLE_EQ(st.getDouble(0), 100);
     EXPECT_DOUBLE_EQ(st.getDouble(1), 10);
     EXPECT_DOUBLE_EQ(st.getDouble(2), 1000);
-    EXPECT_EQ(st.getInt64(3), app::toDaySerial(QDate(2024, 1, 10)));
+    EXPECT_EQ(st.getInt64(3), base::toDaySerial(QDate(2024, 1, 10)));
 }
 
 TEST_F(OperationWindows, GridDeletingASaleShowsTheRebuiltLotsAndReportsDataErrorsInItalian) {

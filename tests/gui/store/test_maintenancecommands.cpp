@@ -225,7 +225,7 @@ TEST_F(MaintenanceTest, DayComesFromTheCalendarOpenedOnToday) {
     addSecurity("Eni", "Milano");
     addSecurity("Sap", "Xetra");
     QDate openedOn;
-    std::optional<QDate> pick = app::fromDaySerial(45000);
+    std::optional<QDate> pick = base::fromDaySerial(45000);
     window->calendar().setRunner([&](gui::CalendarDialog& d) {
         d.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
@@ -245,7 +245,7 @@ TEST_F(MaintenanceTest, DayComesFromTheCalendarOpenedOnToday) {
     EXPECT_EQ(openedOn, QDate::currentDate());
     EXPECT_EQ(count("SELECT COUNT(*) FROM Valori"), 4) << "no day picked: nothing deleted";
 
-    pick = app::fromDaySerial(45000);
+    pick = base::fromDaySerial(45000);
     prompter.answers = {true};
     ASSERT_TRUE(window->runCommand("eliminaGiorno"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM Valori"), 2);

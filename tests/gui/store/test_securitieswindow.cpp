@@ -3,7 +3,7 @@
 // ticker list, and every parameter written back, with the models and the chart-model list.
 
 #include "app/commandtip.h"
-#include "app/dates.h"
+#include "base/dates.h"
 #include "app/mainwindow.h"
 #include "app/startup.h"
 #include "gui/scriptedprompter.h"
@@ -78,7 +78,7 @@ protected:
 
     void addValue(std::int32_t rn, QDate day) {
         store::Statement st(db(), "INSERT INTO Valori (RNTitolo, Data, Chiusura) VALUES (?1, ?2, 1)");
-        st.bind(1, rn).bind(2, app::toDaySerial(day)).execute();
+        st.bind(1, rn).bind(2, base::toDaySerial(day)).execute();
     }
 
     store::Database& db() { return *state.dataDb; }
@@ -633,7 +633,7 @@ TEST_F(ParametersTest, PrimarySystemKindSwitchesItsGroupsAndLastRun) {
     auto run = [&](int tipo, QDate day) {
         store::Statement st(db(), "INSERT INTO DatiGenetico (RNTitolo, TipoTSPr, DataElaborazione, Descrizione) "
                                   "VALUES (?1, ?2, ?3, ?4)");
-        st.bindAll(rn, tipo, app::toDaySerial(day), day.toString().toStdString()).execute();
+        st.bindAll(rn, tipo, base::toDaySerial(day), day.toString().toStdString()).execute();
     };
     run(-1, QDate(2006, 5, 1));
     run(-1, QDate(2006, 9, 12));

@@ -1,7 +1,7 @@
 // The value commands of the main window: the values window with its navigator and grid, the look-up
 // of one day, the transformation window and the recomputation of the changes.
 
-#include "app/dates.h"
+#include "base/dates.h"
 #include "app/mainwindow.h"
 #include "app/startup.h"
 #include "gui/scriptedprompter.h"
@@ -35,7 +35,7 @@ using kalviren::test::TempFolder;
 
 namespace {
 
-std::int64_t day(int d, int m, int y) { return app::toDaySerial(QDate(y, m, d)); }
+std::int64_t day(int d, int m, int y) { return base::toDaySerial(QDate(y, m, d)); }
 
 class ValuesWindowTest : public ::testing::Test {
 protected:
@@ -65,7 +65,7 @@ protected:
     }
 
     std::optional<store::ValueRow> stored(std::int32_t security, std::int64_t data) {
-        auto r = store::ValuesAtDate(*state.dataDb, security, app::fromDaySerial(data));
+        auto r = store::ValuesAtDate(*state.dataDb, security, base::fromDaySerial(data));
         EXPECT_TRUE(r.ok());
         return r.ok() ? *r : std::nullopt;
     }

@@ -5,7 +5,7 @@
 
 #include "analysis/tradingsystems.h"
 #include "app/config.h"
-#include "app/dates.h"
+#include "base/dates.h"
 #include "chart/chartdata.h"
 #include "store/database.h"
 #include "store/schema.h"
@@ -97,8 +97,8 @@ protected:
         EXPECT_TRUE(security.ok());
         chart::ChartInputs in;
         if (security) in.security = *security;
-        in.start = app::fromDaySerial(kFirstDay + kRows - kDisplayed);
-        in.end = app::fromDaySerial(kFirstDay + kRows - 1);
+        in.start = base::fromDaySerial(kFirstDay + kRows - kDisplayed);
+        in.end = base::fromDaySerial(kFirstDay + kRows - 1);
         in.chartType = 0;   // "Candlestick"
         in.indicatore = 0;  // RSI
         in.switches.griglia = false;
@@ -247,8 +247,8 @@ TEST_F(ChartRenderer, EmptyDataPaintsTheBackgroundAndWhyNothingIsDrawn) {
         {"no security", [](chart::ChartInputs& in) { in.security = {}; }, false},
         {"no value in the display window",
          [](chart::ChartInputs& in) {
-             in.start = app::fromDaySerial(kFirstDay + 400);
-             in.end = app::fromDaySerial(kFirstDay + 430);
+             in.start = base::fromDaySerial(kFirstDay + 400);
+             in.end = base::fromDaySerial(kFirstDay + 430);
          },
          true},
     };

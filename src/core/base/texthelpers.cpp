@@ -1,6 +1,6 @@
-#include "app/texthelpers.h"
+#include "base/texthelpers.h"
 
-#include "app/failuretext.h"
+#include "base/failuretext.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -12,7 +12,7 @@
 #include <string>
 #include <system_error>
 
-namespace kalviren::app {
+namespace kalviren::base {
 
 namespace {
 
@@ -239,13 +239,4 @@ Result<void> NormalizeLineEnds(const QString& path) {
     return {};
 }
 
-// ---- Colours -----------------------------------------------------------------------------------
-
-Rgb ParseColour(QStringView text) { return parseColourText(text); }
-
-Rgb ColourToRgb(std::uint32_t colour) {
-    return Rgb{static_cast<std::int16_t>(colour & 0xFFu), static_cast<std::int16_t>((colour >> 8) & 0xFFu),
-               static_cast<std::int16_t>((colour >> 16) & 0xFFu)};
-}
-
-}  // namespace kalviren::app
+}  // namespace kalviren::base

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace kalviren::app {
+namespace kalviren::base {
 
 inline QDate zeroDate() { return QDate(1899, 12, 30); }
 
@@ -29,4 +29,4 @@ inline QDate yearsBefore(QDate d, int years) {
     return QDate(y, d.month(), day);
 }
 
-}  // namespace kalviren::app
+}  // namespace kalviren::base

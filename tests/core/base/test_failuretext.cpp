@@ -1,7 +1,7 @@
 // Engine and system failures as the user reads them: the Italian cause first, the original text
 // after it between brackets.
 
-#include "app/failuretext.h"
+#include "base/failuretext.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "app/textfile.h"
+#include "base/textfile.h"
 
-#include "app/failuretext.h"
+#include "base/failuretext.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +8,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
-namespace kalviren::app {
+namespace kalviren::base {
 
 namespace {
 
@@ -89,4 +89,4 @@ QString findFileNoCase(const QString& dir, const QString& name) {
     return base + name;
 }
 
-}  // namespace kalviren::app
+}  // namespace kalviren::base

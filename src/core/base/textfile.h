@@ -3,13 +3,13 @@
 // is valid UTF-8, else as Windows-1252; CR LF and LF line ends both read. A file we rewrite is
 // written to a temporary file and renamed over the old one, so a failed write keeps the old contents.
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-namespace kalviren::app {
+namespace kalviren::base {
 
 QString decodeText(const QByteArray& bytes);     // UTF-8 if valid, else Windows-1252
 QStringList splitLines(const QString& text);     // CR LF, LF and a lone CR end a line; no final empty line
@@ -21,4 +21,4 @@ Result<void> writeFileAtomically(const QString& path, const QByteArray& bytes);
 // dir + name as given (so that a new file is created with the spelling the program uses).
 QString findFileNoCase(const QString& dir, const QString& name);
 
-}  // namespace kalviren::app
+}  // namespace kalviren::base

@@ -1,15 +1,15 @@
 #pragma once
 // Small text, number, date and file helpers shared by every window and importer: the values we
 // store into text fields, the number and date texts that arrive from imported files and web pages,
-// fields of delimited lines, file names, line ends of text files and colour values. Stateless.
+// fields of delimited lines, file names and line ends of text files. Stateless; nothing of ours
+// below it but Result.
 //
 // Number and date texts, as the importers meet them:
 //   NormalizeNumberText("1.234,56") == "1234.56" == NormalizeNumberText("1,234.56")
 //   ParseNumberText("-2,5%") == -2.5
 //   ParseDateText("5-JAN-04") == 5/1/2004, ParseDateText("1/31/2004") == 31/1/2004 (month first)
 
-#include "app/config.h"
-#include "app/result.h"
+#include "base/result.h"
 
 #include <QChar>
 #include <QDate>
@@ -20,7 +20,7 @@
 #include <optional>
 #include <variant>
 
-namespace kalviren::app {
+namespace kalviren::base {
 
 // ---- Values for the databases ------------------------------------------------------------------
 
@@ -87,13 +87,4 @@ QString FileNameOfPath(QStringView path);
 // bytes are copied as they are, whatever the encoding. The caller shows the busy frame.
 Result<void> NormalizeLineEnds(const QString& path);
 
-// ---- Colours -----------------------------------------------------------------------------------
-
-// The colour rule of the configuration file ("r,g,b"); see parseColourText.
-Rgb ParseColour(QStringView text);
-
-// A colour value as the platform packs it (0 to 16777215): red in bits 0-7, green in bits 8-15,
-// blue in bits 16-23; higher bits are ignored.
-Rgb ColourToRgb(std::uint32_t colour);
-
-}  // namespace kalviren::app
+}  // namespace kalviren::base

@@ -1,4 +1,4 @@
-#include "app/failuretext.h"
+#include "base/failuretext.h"
 
 #include <QCoreApplication>
 

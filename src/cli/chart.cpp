@@ -1,5 +1,6 @@
 #include "chart.h"
 #include "common.h"
+#include "base/dates.h"
 
 #include "analysis/registry.h"
 #include "app/appstate.h"
@@ -58,12 +59,6 @@ int fail(const QString& text) {
 
 Error error(const QString& text) { return makeError(text.toStdString()); }
 
-std::optional<QDate> readDate(const QString& text) {
-    const QDate d = QDate::fromString(text.trimmed(), QStringLiteral("d/M/yyyy"));
-    if (!d.isValid()) return std::nullopt;
-    return d;
-}
-
 // A list entry given by its number or by its text (trimmed, any case).
 int listEntry(const QString& text, int count, const auto& textOf) {
     bool number = false;
@@ -115,7 +110,7 @@ Result<Options> parse(const QStringList& args) {
         } else if (a == "--modello") {
             o.model = v;
         } else if (a == "--dal" || a == "--al") {
-            const std::optional<QDate> d = readDate(v);
+            const std::optional<QDate> d = base::readDayFirstDate(v);
             if (!d) return error("data non valida per " + a + ": \"" + v + "\" (attesa gg/mm/aaaa)");
             (a == "--dal" ? o.dal : o.al) = *d;
         } else if (a == "--tipo") {
@@ -149,8 +144,6 @@ Result<Options> parse(const QStringList& args) {
     if (o.dal.isValid() && o.al.isValid() && o.al < o.dal) return error("la data di --al precede quella di --dal");
     return o;
 }
-
-QString dateText(QDate d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
 
 }  // namespace
 
@@ -204,7 +197,7 @@ int runChart(const QStringList& args) {
     const Result<void> refreshed = data.refresh(*state.dataDb, in);
     if (!refreshed) return fail(QString::fromStdString(refreshed.error().message));
     if (data.empty())
-        return fail("nessun Valore del Titolo " + quotedName + " dal " + dateText(in.start) + " al " + dateText(in.end));
+        return fail("nessun Valore del Titolo " + quotedName + " dal " + base::dateText(in.start) + " al " + base::dateText(in.end));
 
     const QImage image = gui::renderChart(o.size, data, look);
     if (image.isNull() || !image.save(o.out, "PNG"))

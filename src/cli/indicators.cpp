@@ -115,8 +115,9 @@ Result<std::vector<Bar>> readBars(const QString& path) {
         if (fields.size() != 6)
             return makeError(at(lineNumber) + "attesi 6 campi, trovati " + std::to_string(fields.size()));
         const QByteArray dateText = fields[0].trimmed();
-        const QDate date = QDate::fromString(QString::fromLatin1(dateText), QStringLiteral("dd/MM/yyyy"));
-        if (!date.isValid()) return makeError(at(lineNumber) + "data non valida " + quoted(dateText) + " (attesa gg/mm/aaaa)");
+        const std::optional<QDate> read = base::readDayFirstDate(QString::fromLatin1(dateText));
+        if (!read) return makeError(at(lineNumber) + "data non valida " + quoted(dateText) + " (attesa gg/mm/aaaa)");
+        const QDate date = *read;
         if (previous.isValid() && date <= previous)
             return makeError(at(lineNumber) + "la data " + dateText.toStdString() +
                              " non segue quella della riga precedente (le date vanno dalla più vecchia)");
@@ -197,7 +198,7 @@ void appendNumber(std::string& out, float value) {
 }
 
 void appendDate(std::string& out, std::int32_t serial) {
-    out += base::fromDaySerial(serial).toString(QStringLiteral("dd/MM/yyyy")).toStdString();
+    out += base::dayText(serial).toStdString();
 }
 
 std::string render(const analysis::BarSeries& bars, const AnalysisParams& params) {

@@ -46,12 +46,6 @@ void appendNumber(std::string& out, float value) {
     out.append(buffer, ec == std::errc() ? end : buffer);
 }
 
-std::optional<QDate> readDate(const QString& text) {
-    const QDate d = QDate::fromString(text.trimmed(), QStringLiteral("d/M/yyyy"));
-    if (!d.isValid()) return std::nullopt;
-    return d;
-}
-
 struct Options {
     QString name;
     QString paniere;
@@ -79,7 +73,7 @@ Result<Options> parse(const QStringList& args) {
             const std::string option = a.toStdString();
             auto v = next(option.c_str());
             if (!v) return v.error();
-            const std::optional<QDate> d = readDate(*v);
+            const std::optional<QDate> d = base::readDayFirstDate(*v);
             if (!d) return makeError("data non valida per " + option + ": \"" + v->toStdString() + "\" (attesa gg/mm/aaaa)");
             (a == "--from" ? o.from : o.to) = *d;
         } else if (a.startsWith("--")) {
@@ -121,7 +115,7 @@ int runValues(const QStringList& args) {
 
     std::string out = "Data,Apertura,Massimo,Minimo,Chiusura,Volume,Differenza\n";
     for (const store::ValueRow& r : *rows) {
-        out += base::fromDaySerial(r.data).toString(QStringLiteral("dd/MM/yyyy")).toStdString();
+        out += base::dayText(r.data).toStdString();
         for (const float v : {r.apertura, r.massimo, r.minimo, r.chiusura, r.volume, r.differenza}) {
             out += ',';
             appendNumber(out, v);

@@ -63,7 +63,7 @@ Error notRegular(const QString& path) {
                      where);
 }
 
-std::string dayText(std::int64_t serial) { return base::fromDaySerial(serial).toString("dd/MM/yyyy").toStdString(); }
+std::string dayText(std::int64_t serial) { return base::dayText(serial).toStdString(); }
 
 std::string numberText(float v) { return QString::number(static_cast<double>(v), 'g', 7).toStdString(); }
 

@@ -1,4 +1,5 @@
 #include "app/config.h"
+#include "base/dates.h"
 
 #include "base/textfile.h"
 
@@ -180,7 +181,7 @@ QString formatValue(const ConfigKey& key, const ConfigSettings& settings) {
         return formatRgb(*std::get<const Rgb*>(field));
     case ConfigKind::StartDate:
     case ConfigKind::EndDate:
-        return std::get<const QDate*>(field)->toString(u"dd/MM/yy");
+        return base::shortDateText(*std::get<const QDate*>(field));
     }
     return {};
 }

@@ -97,8 +97,8 @@ Result<void> StartupCore(AppState& s, const StartupOptions& o) {
     s.historyFrom = base::yearsBefore(o.today, 5);
     s.historyTo = o.today;
     s.optimizerDefaults = OptimizerDefaults{};
-    s.optimizerDefaults.startDate = base::yearsBefore(o.today, 4).toString("dd/MM/yyyy");
-    s.optimizerDefaults.endDate = o.today.toString("dd/MM/yyyy");
+    s.optimizerDefaults.startDate = base::dateText(base::yearsBefore(o.today, 4));
+    s.optimizerDefaults.endDate = base::dateText(o.today);
     s.lastFolder = s.programDir;
     s.systemDbPath = base::findFileNoCase(s.programDir, kSystemDbFileName);
 

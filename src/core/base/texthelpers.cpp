@@ -1,5 +1,6 @@
 #include "base/texthelpers.h"
 
+#include "base/dates.h"
 #include "base/failuretext.h"
 
 #include <QByteArray>
@@ -27,17 +28,6 @@ std::optional<int> digitsValue(QStringView part, qsizetype maxDigits) {
         value = value * 10 + (c.unicode() - u'0');
     }
     return value;
-}
-
-// One or two digits: the 100 years 1930-2029, as every date we read or type. Four digits: the
-// year as written. Any other length is not a year we accept.
-std::optional<int> yearValue(QStringView part) {
-    part = part.trimmed();
-    const std::optional<int> value = digitsValue(part, 4);
-    if (!value) return std::nullopt;
-    if (part.size() <= 2) return *value < 30 ? 2000 + *value : 1900 + *value;
-    if (part.size() == 4 && *value > 0) return *value;
-    return std::nullopt;
 }
 
 std::optional<QDate> makeDate(std::optional<int> year, std::optional<int> month, std::optional<int> day) {
@@ -138,7 +128,7 @@ std::optional<QDate> ParseDateText(QStringView text) {
         const qsizetype dash2 = text.indexOf(u'-', dash + 1);
         if (dash2 < 0) return std::nullopt;
         const QString month = MonthNumber(text.sliced(dash + 1, dash2 - dash - 1).trimmed());
-        return makeDate(yearValue(text.sliced(dash2 + 1)), month.size() == 2 ? digitsValue(month, 2) : std::nullopt,
+        return makeDate(readYear(text.sliced(dash2 + 1)), month.size() == 2 ? digitsValue(month, 2) : std::nullopt,
                         digitsValue(text.first(dash), 2));
     }
     const qsizetype slash = text.indexOf(u'/');
@@ -146,7 +136,7 @@ std::optional<QDate> ParseDateText(QStringView text) {
         const qsizetype slash2 = text.indexOf(u'/', slash + 1);
         if (slash2 < 0) return std::nullopt;
         // Month first: the parts are month, day, year.
-        return makeDate(yearValue(text.sliced(slash2 + 1)), digitsValue(text.first(slash), 2),
+        return makeDate(readYear(text.sliced(slash2 + 1)), digitsValue(text.first(slash), 2),
                         digitsValue(text.sliced(slash + 1, slash2 - slash - 1), 2));
     }
     return std::nullopt;

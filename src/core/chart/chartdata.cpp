@@ -357,7 +357,7 @@ ChartLayout ChartData::layout(int width, int height) const {
 QString emptyChartText(const ChartData& data) {
     const ChartInputs& in = data.inputs();
     if (!data.empty() || in.security.rn == 0) return {};
-    const auto day = [](QDate d) { return d.toString(QStringLiteral("dd/MM/yyyy")); };
+    const auto day = [](QDate d) { return base::dateText(d); };
     if (!in.security.lastValueDate.isValid()) return QStringLiteral("Il Titolo non ha Valori in Archivio.");
     if (!in.start.isValid() || !in.end.isValid())
         return QStringLiteral("Le date del periodo non sono valide: scrivere \"Dal:\" e \"Al:\" come gg/mm/aaaa.");

@@ -307,7 +307,7 @@ QString barDate(const ChartLayout& layout, const analysis::BarColumns& bars, dou
     if (!p || layout.displayed > layout.barCount) return {};
     const std::size_t i = layout.barIndex(*p);
     if (i >= bars.size()) return {};
-    return base::fromDaySerial(bars.data[i]).toString(QStringLiteral("dd/MM/yy")) + QStringLiteral("   ");
+    return base::shortDateText(base::fromDaySerial(bars.data[i])) + QStringLiteral("   ");
 }
 
 // The volume readout groups thousands ("#,###": 1234567 → 1,234,567); a zero volume shows "0".

@@ -102,6 +102,4 @@ QDate rangeEnd(QDate today, QDate lastValue) {
     return lastValue.isValid() && lastValue < today ? lastValue : today;
 }
 
-std::optional<QDate> readBoxDate(const QString& text) { return store::readTypedDate(text); }
-
 }  // namespace kalviren::chart

@@ -79,8 +79,4 @@ QDate shiftedEnd(QDate end, int periodIndex, int direction);
 //   rangeEnd(20/05/2024, 15/03/2019) == 15/03/2019;  rangeEnd(20/05/2024, 20/05/2024) == 20/05/2024
 QDate rangeEnd(QDate today, QDate lastValue);
 
-// The day a date box holds: "dd/mm/yyyy" as the boxes show it, and what the user may type for it
-// ("1/2/24", "01-02-2024"; a two-digit year is 1930-2029). nullopt for anything else.
-std::optional<QDate> readBoxDate(const QString& text);
-
 }  // namespace kalviren::chart

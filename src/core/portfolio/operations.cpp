@@ -29,17 +29,6 @@ QString boxName(const QString& caption) {
     return name.trimmed();
 }
 
-std::optional<int> digitsValue(QStringView part, qsizetype minLen, qsizetype maxLen) {
-    part = part.trimmed();
-    if (part.size() < minLen || part.size() > maxLen) return std::nullopt;
-    int n = 0;
-    for (QChar c : part) {
-        if (c < u'0' || c > u'9') return std::nullopt;
-        n = n * 10 + (c.unicode() - u'0');
-    }
-    return n;
-}
-
 // Units are the same when they differ by no more than the matching tolerance.
 bool sameUnits(double a, double b) { return std::fabs(a - b) <= kUnitsTolerance; }
 
@@ -98,33 +87,6 @@ std::optional<double> readBoxNumber(const QString& text) {
     return base::ParseNumberText(text);
 }
 
-std::optional<QDate> readBoxDate(const QString& text) {
-    const QString t = text.trimmed();
-    QList<QStringView> parts;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= t.size(); ++i) {
-        if (i == t.size() || t[i] == u'/' || t[i] == u'-' || t[i] == u'.') {
-            parts.append(QStringView(t).sliced(start, i - start));
-            start = i + 1;
-        }
-    }
-    if (parts.size() != 3) return std::nullopt;
-    const auto day = digitsValue(parts[0], 1, 2);
-    const auto month = digitsValue(parts[1], 1, 2);
-    std::optional<int> year;
-    const QStringView y = parts[2].trimmed();
-    if (y.size() <= 2) {
-        year = digitsValue(y, 1, 2);
-        if (year) *year += *year < 30 ? 2000 : 1900;
-    } else if (y.size() == 4) {
-        year = digitsValue(y, 4, 4);
-    }
-    if (!day || !month || !year) return std::nullopt;
-    const QDate date(*year, *month, *day);
-    if (!date.isValid()) return std::nullopt;
-    return date;
-}
-
 Result<double> boxNumber(const BoxEntry& box) {
     if (const auto v = readBoxNumber(box.text)) return *v;
     if (box.text.trimmed().isEmpty())
@@ -137,7 +99,7 @@ Result<double> boxNumber(const BoxEntry& box) {
 }
 
 Result<QDate> boxDate(const BoxEntry& box) {
-    if (const auto d = readBoxDate(box.text)) return *d;
+    if (const auto d = base::readDayFirstDate(box.text)) return *d;
     if (box.text.trimmed().isEmpty())
         return makeError(QStringLiteral("Il campo \"%1\" è vuoto: scrivere la data come gg/mm/aaaa.")
                              .arg(boxName(box.caption))

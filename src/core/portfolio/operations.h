@@ -35,9 +35,6 @@ inline constexpr double kUnitsTolerance = 1e-9;
 // groups thousands ("7,771.3" and "7771,3" both read 7771.3); blanks are ignored. nullopt for an
 // empty text or one that is not a number.
 std::optional<double> readBoxNumber(const QString& text);
-// A day typed in a box, day first: "15/03/2024", also "15/3/24" (a two-digit year is 1930-2029)
-// and "-" or "." between the parts. nullopt when the text names no day ("32/01/2024").
-std::optional<QDate> readBoxDate(const QString& text);
 
 // `value` with "." as decimal separator, at least minDecimals and at most maxDecimals digits after
 // it (trailing zeros dropped down to minDecimals), "," between thousands when `thousands`.

@@ -67,46 +67,6 @@ std::optional<double> readNumber(QStringView text) {
     return value;
 }
 
-std::optional<int> readDigits(QStringView part, qsizetype minLen, qsizetype maxLen) {
-    part = part.trimmed();
-    if (part.size() < minLen || part.size() > maxLen) return std::nullopt;
-    int n = 0;
-    for (QChar c : part) {
-        if (c < u'0' || c > u'9') return std::nullopt;
-        n = n * 10 + (c.unicode() - u'0');
-    }
-    return n;
-}
-
-// A date typed day first: day, month, year separated by "/", "-" or "."; one or two digits for day
-// and month; a year of one or two digits is 1930-2029, of four digits as written.
-std::optional<QDate> readDayFirstDate(QStringView text) {
-    text = text.trimmed();
-    QList<QStringView> parts;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || text[i] == u'/' || text[i] == u'-' || text[i] == u'.') {
-            parts.append(text.sliced(start, i - start));
-            start = i + 1;
-        }
-    }
-    if (parts.size() != 3) return std::nullopt;
-    const auto day = readDigits(parts[0], 1, 2);
-    const auto month = readDigits(parts[1], 1, 2);
-    std::optional<int> year;
-    const QStringView y = parts[2].trimmed();
-    if (y.size() <= 2) {
-        year = readDigits(y, 1, 2);
-        if (year) *year += *year < 30 ? 2000 : 1900;
-    } else if (y.size() == 4) {
-        year = readDigits(y, 4, 4);
-    }
-    if (!day || !month || !year) return std::nullopt;
-    const QDate date(*year, *month, *day);
-    if (!date.isValid()) return std::nullopt;
-    return date;
-}
-
 std::optional<bool> readBoolean(QStringView text) {
     const QString t = text.trimmed().toString().toLower();
     if (t == u"vero" || t == u"true" || t == u"sì" || t == u"si") return true;
@@ -217,7 +177,7 @@ Result<std::string> compileFilter(const GridQuery& query, const FilterCondition&
             // A Single column holds the float nearest to what was typed: compare with that float.
             bound = col.type == T::Single ? static_cast<double>(static_cast<float>(*number_)) : *number_;
         } else if (isDate(col.type)) {
-            const auto date = readDayFirstDate(value);
+            const auto date = base::readDayFirstDate(value);
             if (!date) {
                 return rowError(number, QStringLiteral("il valore %1 non è una data (gg/mm/aaaa) per la colonna %2.")
                                             .arg(quotedValue(value), col.name));
@@ -297,7 +257,7 @@ QString displayText(T type, const QVariant& value, bool fullDates) {
     case T::Boolean: return value.toBool() ? QStringLiteral("Vero") : QStringLiteral("Falso");
     case T::Single: return fixedText(value.toFloat());
     case T::Double: return fixedText(value.toDouble());
-    case T::Date: return value.toDate().toString(fullDates ? u"dd/MM/yyyy" : u"dd/MM/yy");
+    case T::Date: return fullDates ? base::dateText(value.toDate()) : base::shortDateText(value.toDate());
     case T::DateTime:
         return value.toDateTime().toString(fullDates ? u"dd/MM/yyyy hh:mm:ss" : u"dd/MM/yy hh:mm:ss");
     }
@@ -404,7 +364,7 @@ QString filterText(std::span<const GridColumn> columns, const FilterCondition& c
                 delimiter = QStringLiteral("'");
             } else if (isDate(c.type)) {
                 delimiter = QStringLiteral("#");
-                if (const auto date = readDayFirstDate(value)) value = date->toString(u"MM/dd/yy");
+                if (const auto date = base::readDayFirstDate(value)) value = date->toString(u"MM/dd/yy");
             }
             break;
         }
@@ -495,8 +455,6 @@ QString cellText(const GridColumn& column, const QVariant& value) {
 
 QString cellEditText(FieldType type, const QVariant& value) { return displayText(type, value, true); }
 
-std::optional<QDate> readTypedDate(QStringView text) { return readDayFirstDate(text); }
-
 Result<QVariant> cellValueFromText(const GridColumn& column, const QString& text) {
     const QString value = text.trimmed();
     const auto wrong = [&](const char* what) {
@@ -535,14 +493,14 @@ Result<QVariant> cellValueFromText(const GridColumn& column, const QString& text
         return QVariant(*b);
     }
     case T::Date: {
-        const auto d = readDayFirstDate(value);
+        const auto d = base::readDayFirstDate(value);
         if (!d) return wrong("una data (gg/mm/aaaa)");
         return QVariant(*d);
     }
     case T::DateTime: {
         // "dd/mm/yyyy" with an optional "hh:mm[:ss]" after a blank.
         const auto blank = value.indexOf(u' ');
-        const auto d = readDayFirstDate(blank < 0 ? QStringView(value) : QStringView(value).first(blank));
+        const auto d = base::readDayFirstDate(blank < 0 ? QStringView(value) : QStringView(value).first(blank));
         QTime t(0, 0);
         if (blank >= 0) {
             const QString timeText = value.sliced(blank + 1).trimmed();

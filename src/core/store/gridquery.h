@@ -144,9 +144,4 @@ QString cellEditText(FieldType type, const QVariant& value);
 // Integer columns, within their ranges. Text comes back as typed.
 Result<QVariant> cellValueFromText(const GridColumn& column, const QString& text);
 
-// A date as the user types it, day first: day, month, year separated by "/", "-" or "."; one or
-// two digits for day and month; a year of one or two digits is 1930-2029, of four as written.
-// nullopt for anything else ("31/02/2024", "1/2", letters).
-std::optional<QDate> readTypedDate(QStringView text);
-
 }  // namespace kalviren::store

@@ -27,22 +27,6 @@ ValueRow readRow(const Statement& st, int first = 0) {
     return r;
 }
 
-QString dayText(std::int64_t day) { return base::fromDaySerial(day).toString(QStringLiteral("dd/MM/yyyy")); }
-
-// A day typed "dd/mm/yyyy" (one-digit day and month allowed; a two-digit year is 1930-2029).
-std::optional<QDate> readDay(const QString& text) {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) return std::nullopt;
-    QDate d = QDate::fromString(t, QStringLiteral("d/M/yyyy"));
-    if (!d.isValid()) {
-        d = QDate::fromString(t, QStringLiteral("d/M/yy"));
-        if (d.isValid() && d.year() < 1930) d = d.addYears(100);
-        if (d.isValid() && d.year() >= 2030) d = d.addYears(-100);
-    }
-    if (!d.isValid()) return std::nullopt;
-    return d;
-}
-
 }  // namespace
 
 std::int64_t referenceDay(std::int64_t day) {
@@ -129,7 +113,7 @@ Result<ValueRow> WriteValueRow(Database& db, std::int32_t rn, std::optional<std:
             Statement taken(db, "SELECT 1 FROM Valori WHERE RNTitolo=?1 AND Data=?2");
             taken.bindAll(rn, row.data);
             if (taken.step())
-                return makeError("Il Titolo ha già un Valore alla Data " + dayText(row.data).toStdString() + " !!!",
+                return makeError("Il Titolo ha già un Valore alla Data " + base::dayText(row.data).toStdString() + " !!!",
                                  "Valori");
         }
         if (recomputeChange) {
@@ -147,7 +131,7 @@ Result<ValueRow> WriteValueRow(Database& db, std::int32_t rn, std::optional<std:
                            row.differenza);
             update.execute();
             if (db.changes() == 0)
-                return makeError("Il Valore del " + dayText(*originalDay).toStdString() +
+                return makeError("Il Valore del " + base::dayText(*originalDay).toStdString() +
                                      " non è più nell'Archivio: rileggere i Valori del Titolo.",
                                  "Valori");
         } else {
@@ -180,7 +164,7 @@ Result<std::optional<ValueRow>> ValuesAtDate(Database& db, std::int32_t rn, QDat
 }
 
 QString ValuesAtDateText(QDate date, const std::optional<ValueRow>& row) {
-    const QString day = date.toString(QStringLiteral("dd/MM/yyyy"));
+    const QString day = base::dateText(date);
     if (!row) return QStringLiteral("Valori della Quota alla Data ") + day + QStringLiteral(" non trovati !!!");
     const int decimals = row->chiusura < 10000.0f ? 3 : 0;
     const auto price = [decimals](float v) { return formatNumber(v, decimals, true); };
@@ -220,8 +204,8 @@ Result<float> TransformDivisor(TransformChoice choice, const QString& valueText,
 }
 
 Result<DatePeriod> TransformPeriod(const QString& fromText, const QString& toText) {
-    const std::optional<QDate> from = readDay(fromText);
-    const std::optional<QDate> to = readDay(toText);
+    const std::optional<QDate> from = base::readDayFirstDate(fromText);
+    const std::optional<QDate> to = base::readDayFirstDate(toText);
     if (!from || !to || *to < *from) return makeError(kTransformDatesMessage);
     return DatePeriod{*from, *to};
 }

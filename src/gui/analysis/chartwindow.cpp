@@ -1,4 +1,5 @@
 #include "analysis/chartwindow.h"
+#include "base/dates.h"
 
 #include "alarms/securitylevelsdialog.h"
 #include "analysis/chartsettingsdialog.h"
@@ -46,13 +47,11 @@ namespace kalviren::gui {
 
 namespace {
 
-const QString kDateFormat = QStringLiteral("dd/MM/yyyy");
 
-QString dateText(QDate d) { return d.isValid() ? d.toString(kDateFormat) : QString(); }
 
 // A date box's text as a day, as typed or as shown; an invalid date for anything else (the redraw
 // then loads nothing and the chart area says why).
-QDate boxDate(const QString& text) { return chart::readBoxDate(text).value_or(QDate()); }
+QDate boxDate(const QString& text) { return base::readDayFirstDate(text).value_or(QDate()); }
 
 struct SwitchDef {
     const char* caption;
@@ -248,7 +247,7 @@ ChartWindow::ChartWindow(MainWindow& main, app::AppState& state, Prompter& promp
     // archive stops before today), candles, the default switches.
     setViewMode(false);
     loadSecurity();
-    m_to->setText(dateText(chart::rangeEnd(QDate::currentDate(), m_state.securityParams.lastValueDate)));
+    m_to->setText(base::dateText(chart::rangeEnd(QDate::currentDate(), m_state.securityParams.lastValueDate)));
     m_period->setCurrentIndex(chart::kDefaultPeriod);
     m_periodIndex = chart::kDefaultPeriod;
     setPeriodStart();
@@ -306,7 +305,7 @@ void ChartWindow::buildTopRow() {
         // the new range at once.
         connect(box, &QLineEdit::editingFinished, this, [this, box] { acceptDateBox(box); });
         connect(box, &QLineEdit::returnPressed, this, [this, box] {
-            if (m_initialised && chart::readBoxDate(box->text())) redraw();
+            if (m_initialised && base::readDayFirstDate(box->text())) redraw();
         });
         return box;
     };
@@ -557,7 +556,7 @@ void ChartWindow::updateTradingButtons() {
     m_tradingOff->setVisible(on);
 }
 
-void ChartWindow::setPeriodStart() { m_from->setText(dateText(chart::periodStart(boxDate(m_to->text()), m_periodIndex))); }
+void ChartWindow::setPeriodStart() { m_from->setText(base::dateText(chart::periodStart(boxDate(m_to->text()), m_periodIndex))); }
 
 void ChartWindow::setViewMode(bool funds) {
     m_funds = funds;
@@ -634,10 +633,10 @@ bool ChartWindow::eventFilter(QObject* watched, QEvent* event) {
 bool ChartWindow::acceptDateBox(QLineEdit* box) {
     // An empty box reads nothing: the chart area says the dates are missing.
     if (box->text().trimmed().isEmpty()) return false;
-    const std::optional<QDate> day = chart::readBoxDate(box->text());
+    const std::optional<QDate> day = base::readDayFirstDate(box->text());
     if (day) {
         // Shown as the boxes show every date, so that what is read is what is seen.
-        if (box->text() != dateText(*day)) box->setText(dateText(*day));
+        if (box->text() != base::dateText(*day)) box->setText(base::dateText(*day));
         return true;
     }
     const QString caption = box == m_from ? QStringLiteral("Dal:") : QStringLiteral("Al:");
@@ -676,7 +675,7 @@ void ChartWindow::shift(int direction) {
     if (!tip(2, "06.03.24.00")) return;
     const QDate end = boxDate(m_to->text());
     if (!end.isValid()) return;
-    m_to->setText(dateText(chart::shiftedEnd(end, m_periodIndex, direction)));
+    m_to->setText(base::dateText(chart::shiftedEnd(end, m_periodIndex, direction)));
     setPeriodStart();
     redraw();
 }
@@ -689,8 +688,8 @@ void ChartWindow::wholeSeries() {
     if (!dates) return;
     m_state.securityParams.firstValueDate = dates->first;
     m_state.securityParams.lastValueDate = dates->last;
-    m_from->setText(dateText(dates->first));
-    m_to->setText(dateText(dates->last));
+    m_from->setText(base::dateText(dates->first));
+    m_to->setText(base::dateText(dates->last));
     redraw();
 }
 

@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "base/dates.h"
 
 #include "app/aboutdialog.h"
 #include "app/commandmap.h"
@@ -544,7 +545,7 @@ void MainWindow::load() {
 
 void MainWindow::tick() {
     const QDateTime now = QDateTime::currentDateTime();
-    m_panels[3]->setText(now.date().toString("dd/MM/yy"));
+    m_panels[3]->setText(base::shortDateText(now.date()));
     m_panels[4]->setText(now.time().toString("hh:mm"));
 }
 

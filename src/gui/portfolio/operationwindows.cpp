@@ -1,6 +1,7 @@
 // The buy, sell and combined operation windows.
 
 #include "portfolio/operationwindows.h"
+#include "base/dates.h"
 
 #include "app/appstate.h"
 #include "widgets/calendar.h"
@@ -26,7 +27,6 @@ namespace {
 
 constexpr int kNoCalendarTarget = 0;  // the window writes the picked date back itself
 
-QString dateText(QDate d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
 
 QLineEdit* readOnlyBox(const QString& text) {
     auto* box = new QLineEdit(text);
@@ -91,7 +91,7 @@ OperationWindow::OperationWindow(OperationKind kind, store::Database& db, Operat
                formatNumber(m_ctx.percentCommission, 2, 2));
     }
     m_dateCaption = sell ? QStringLiteral("Data di Vendita Quote:") : QStringLiteral("Data di Acquisto Quote:");
-    m_date = new QLineEdit(dateText(m_ctx.date));
+    m_date = new QLineEdit(base::dateText(m_ctx.date));
     m_date->installEventFilter(this);
     form->addRow(m_dateCaption, m_date);
 
@@ -239,7 +239,7 @@ void OperationWindow::boxFinished(Box which) {
 }
 
 void OperationWindow::dateChanged() {
-    const auto d = portfolio::readBoxDate(m_date->text());
+    const auto d = base::readDayFirstDate(m_date->text());
     if (!d) return;
     auto close = portfolio::closeOnDate(m_db, m_ctx.securityRN, *d);
     const QString text = amountText(close ? *close : 0.0);
@@ -252,9 +252,9 @@ void OperationWindow::dateChanged() {
 
 bool OperationWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_date && event->type() == QEvent::MouseButtonDblClick && m_calendar) {
-        const QDate initial = portfolio::readBoxDate(m_date->text()).value_or(m_ctx.date);
+        const QDate initial = base::readDayFirstDate(m_date->text()).value_or(m_ctx.date);
         if (auto picked = m_calendar->PickDate(kNoCalendarTarget, initial, this)) {
-            m_date->setText(dateText(*picked));
+            m_date->setText(base::dateText(*picked));
             dateChanged();
         }
         return true;

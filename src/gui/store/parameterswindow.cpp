@@ -1,4 +1,5 @@
 #include "store/parameterswindow.h"
+#include "base/dates.h"
 
 #include "alarms/securitylevelsdialog.h"
 
@@ -406,7 +407,7 @@ void ParametersWindow::primaryKindChanged() {
 void ParametersWindow::showLastRun() {
     if (!m_loaded) return;
     auto last = store::LastOptimiserRun(*m_state.dataDb, m_record.rn, m_primaryKind->isChecked());
-    m_lastRun->setText(last && last->isValid() ? last->toString("dd/MM/yyyy") : QString());
+    m_lastRun->setText(last ? base::dateText(*last) : QString());
 }
 
 void ParametersWindow::chartModelChosen() {

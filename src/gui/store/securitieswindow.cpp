@@ -1,4 +1,5 @@
 #include "store/securitieswindow.h"
+#include "base/dates.h"
 
 #include "acquisition/metastockcommands.h"
 
@@ -58,7 +59,6 @@ QPushButton* makeButton(const QString& text, const QString& name, QWidget* paren
     return b;
 }
 
-QString dateText(QDate d) { return d.isValid() ? d.toString("dd/MM/yyyy") : QString(); }
 
 // A stored text as the window shows it: a lone blank (the stored form of an empty text) is empty.
 QString shown(const QString& stored) { return stored.trimmed(); }
@@ -337,8 +337,8 @@ void SecuritiesWindow::showRow(int index) {
     m_record = *record;
     fillFields(m_record);
     auto dates = store::ReadValueDates(*m_state.dataDb, m_record.rn);
-    m_firstDate->setText(dates ? dateText(dates->first) : QString());
-    m_lastDate->setText(dates ? dateText(dates->last) : QString());
+    m_firstDate->setText(dates ? base::dateText(dates->first) : QString());
+    m_lastDate->setText(dates ? base::dateText(dates->last) : QString());
     m_state.currentSecurityRN = m_record.rn;
     showCounter();
 }

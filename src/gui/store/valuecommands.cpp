@@ -1,4 +1,5 @@
 #include "store/valuecommands.h"
+#include "base/dates.h"
 
 #include "app/mainwindow.h"
 #include "store/securityparams.h"
@@ -23,7 +24,6 @@ namespace kalviren::gui {
 
 namespace {
 
-QString dateText(QDate d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
 
 }  // namespace
 
@@ -62,8 +62,8 @@ TransformDialog::TransformDialog(app::AppState& state, Prompter& prompter, BusyF
 
     const auto valueDates = store::ReadValueDates(*m_state.dataDb, m_rn);
     const bool hasValues = valueDates && valueDates->first.isValid() && valueDates->last.isValid();
-    m_from->setText(dateText(hasValues ? valueDates->first : QDate::currentDate()));
-    m_to->setText(dateText(hasValues ? valueDates->last : QDate::currentDate()));
+    m_from->setText(base::dateText(hasValues ? valueDates->first : QDate::currentDate()));
+    m_to->setText(base::dateText(hasValues ? valueDates->last : QDate::currentDate()));
 
     auto* choices = new QGridLayout;
     m_multiply = new QRadioButton("Moltiplica per un Valore Libero:", this);

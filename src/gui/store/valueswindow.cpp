@@ -75,7 +75,7 @@ QString plainNumber(float value) {
 
 QString shownText(const store::ValueRow& r, int column, std::int32_t rn) {
     switch (column) {
-    case ValuesModel::Data: return base::fromDaySerial(r.data).toString(QStringLiteral("dd/MM/yy"));
+    case ValuesModel::Data: return base::shortDateText(base::fromDaySerial(r.data));
     case ValuesModel::RNTitolo: return QString::number(rn);
     case ValuesModel::Differenza: return store::formatNumber(r.differenza, 3, false);
     case ValuesModel::Volume: return store::formatNumber(r.volume, 0, true);
@@ -137,7 +137,7 @@ QVariant ValuesModel::data(const QModelIndex& index, int role) const {
     }
     const store::ValueRow& r = m_rows[static_cast<std::size_t>(index.row())];
     if (role == Qt::DisplayRole) return shownText(r, column, m_rn);
-    if (column == Data) return base::fromDaySerial(r.data).toString(QStringLiteral("dd/MM/yyyy"));
+    if (column == Data) return base::dayText(r.data);
     if (column == RNTitolo) return QString::number(m_rn);
     return plainNumber(fieldOf(r, column));
 }

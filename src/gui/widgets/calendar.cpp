@@ -1,4 +1,5 @@
 #include "widgets/calendar.h"
+#include "base/dates.h"
 
 #include "store/gridquery.h"
 
@@ -52,7 +53,7 @@ void CalendarService::registerTarget(int mode, QObject* owner, std::function<voi
 }
 
 void CalendarService::registerTarget(int mode, QLineEdit* field) {
-    registerTarget(mode, field, [field](QDate date) { field->setText(date.toString(QStringLiteral("dd/MM/yyyy"))); });
+    registerTarget(mode, field, [field](QDate date) { field->setText(base::dateText(date)); });
     if (Target* t = targetOf(mode)) t->field = field;
 }
 
@@ -69,7 +70,7 @@ bool CalendarService::hasTarget(int mode) const {
 std::optional<QDate> CalendarService::PickDate(int mode, QDate initial, QWidget* parent) {
     if (!initial.isValid() && hasTarget(mode)) {
         if (const QLineEdit* field = m_targets[static_cast<std::size_t>(mode)].field)
-            initial = store::readTypedDate(field->text()).value_or(QDate());
+            initial = base::readDayFirstDate(field->text()).value_or(QDate());
     }
     if (!initial.isValid()) initial = m_picked;
     CalendarDialog dialog(initial, parent);

@@ -179,27 +179,6 @@ TEST(Periods, TheRangeEndsAtTheLastValueWhenItIsOlderThanToday) {
     EXPECT_EQ(periodStart(rangeEnd(today, QDate(2019, 3, 15)), kDefaultPeriod), QDate(2018, 9, 15));
 }
 
-TEST(Periods, ADateBoxReadsWhatItShowsAndWhatIsTyped) {
-    struct Case {
-        QString text;
-        QDate day;  // invalid: does not read
-    };
-    const std::vector<Case> cases = {
-        {"15/03/2024", QDate(2024, 3, 15)}, {" 1/2/24 ", QDate(2024, 2, 1)}, {"01-02-1995", QDate(1995, 2, 1)},
-        {"1.2.30", QDate(1930, 2, 1)},      {"31/12/29", QDate(2029, 12, 31)},
-        {"31/02/2024", QDate()},            {"15/03", QDate()},             {"oggi", QDate()},
-        {"", QDate()},                      {"15/13/2024", QDate()},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text.toStdString());
-        const std::optional<QDate> read = readBoxDate(c.text);
-        ASSERT_EQ(read.has_value(), c.day.isValid());
-        if (read) {
-            EXPECT_EQ(*read, c.day);
-        }
-    }
-}
-
 TEST(Periods, ThreeMonthsShiftedForwardTwiceMovesBothDatesAMonthEachTime) {
     const int p = periodIndex("3 Mesi");
     QDate end(2024, 5, 15);

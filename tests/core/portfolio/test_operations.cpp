@@ -56,15 +56,6 @@ TEST(OperationNumbers, BoxTextsReadOrSayWhyNot) {
     // What a box shows reads back as the same number.
     for (double v : {0.0, 77.713, 7771.3, 1234567.891, -0.5}) EXPECT_EQ(amountText(*readBoxNumber(amountText(v))), amountText(v));
 
-    const std::vector<std::pair<const char*, QDate>> dates = {
-        {"15/03/2024", QDate(2024, 3, 15)}, {"5/3/24", QDate(2024, 3, 5)},   {"5-3-1999", QDate(1999, 3, 5)},
-        {"1.12.29", QDate(2029, 12, 1)},    {"1/12/30", QDate(1930, 12, 1)}, {"32/01/2024", QDate()},
-        {"29/02/2023", QDate()},            {"15/03", QDate()},              {"ieri", QDate()},
-        {"", QDate()},                      {"15/03/02024", QDate()},
-    };
-    for (const auto& [text, expected] : dates)
-        EXPECT_EQ(readBoxDate(QString::fromUtf8(text)).value_or(QDate()), expected) << text;
-
     const auto number = boxNumber({"Numero di Quote:", "dieci"});
     ASSERT_FALSE(number.ok());
     EXPECT_EQ(number.error().message, "Il valore \"dieci\" nel campo \"Numero di Quote\" non è un numero.");

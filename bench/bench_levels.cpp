@@ -87,7 +87,7 @@ void BM_TestLevels(benchmark::State& state) {
         state.PauseTiming();
         f.arm(firing);
         state.ResumeTiming();
-        auto run = alarms::TestLevels(*f.db, now);
+        auto run = alarms::testLevels(*f.db, now);
         if (!run) throw std::runtime_error(run.error().message);
         fired = run->fired;
     }
@@ -104,7 +104,7 @@ void BM_ResetLevels(benchmark::State& state) {
         f.arm(3);  // two levels in three on the wrong side of the close
         f.db->exec("UPDATE SLeTP SET Scattato = -1");
         state.ResumeTiming();
-        auto reset = alarms::ResetLevels(*f.db);
+        auto reset = alarms::resetLevels(*f.db);
         if (!reset) throw std::runtime_error(reset.error().message);
     }
     state.counters["levels"] = 3 * kSecurities;

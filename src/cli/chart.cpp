@@ -159,13 +159,13 @@ int runChart(const QStringList& args) {
     // The model first: a missing file stops before anything is opened.
     std::optional<chart::ChartModel> model;
     if (!o.model.isEmpty()) {
-        auto read = chart::ReadChartModel(o.model);
+        auto read = chart::readChartModel(o.model);
         if (!read) return fail(QString::fromStdString(read.error().message) + " (" + o.model + ")");
         model = *read;
     }
 
     app::AppState state;
-    auto started = app::StartupCore(state, {programDirFrom(o.home), QString(), QDate::currentDate()});
+    auto started = app::startupCore(state, {programDirFrom(o.home), QString(), QDate::currentDate()});
     if (!started) return fail(QString::fromStdString(started.error().message));
 
     const Result<std::int32_t> rn = findSecurity(*state.dataDb, o.name, o.paniere);

@@ -18,7 +18,7 @@ QString programDirFrom(const QString& home) {
 
 Result<std::int32_t> findSecurity(store::Database& db, const QString& name, const QString& paniere) {
     const auto error = [](const QString& text) { return makeError(text.toStdString()); };
-    auto named = store::SecuritiesNamed(db, name);
+    auto named = store::securitiesNamed(db, name);
     if (!named) return named.error();
     std::vector<store::SecurityListEntry> matches;
     for (const store::SecurityListEntry& e : *named)

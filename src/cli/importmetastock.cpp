@@ -103,7 +103,7 @@ int runImportMetastock(const QStringList& args) {
     if (o.root.isEmpty()) return fail("manca la cartella della Base Dati Metastock (kalviren-cli import-metastock --help)");
 
     app::AppState state;
-    auto started = app::StartupCore(state, {programDirFrom(o.home), QString(), QDate::currentDate()});
+    auto started = app::startupCore(state, {programDirFrom(o.home), QString(), QDate::currentDate()});
     if (!started) return fail(QString::fromStdString(started.error().message));
 
     acquisition::UpdateOptions update;

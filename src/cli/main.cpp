@@ -123,7 +123,7 @@ int runInfo(const QStringList& args) {
         return 0;
     }
     app::AppState state;
-    auto started = app::StartupCore(state, {programDirFrom(o), QString(), QDate::currentDate()});
+    auto started = app::startupCore(state, {programDirFrom(o), QString(), QDate::currentDate()});
     if (!started) return fail(QString::fromStdString(started.error().message));
     if (const QString notice = app::configNotice(state, false); !notice.isEmpty()) warn(notice);
     if (QFileInfo(state.programDir).permissions() & kOthersMayEnter) {

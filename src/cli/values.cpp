@@ -102,7 +102,7 @@ int runValues(const QStringList& args) {
         return 0;
     }
     app::AppState state;
-    auto started = app::StartupCore(state, {programDirFrom(o.home), QString(), QDate::currentDate()});
+    auto started = app::startupCore(state, {programDirFrom(o.home), QString(), QDate::currentDate()});
     if (!started) return fail(QString::fromStdString(started.error().message));
 
     const auto found = findSecurity(*state.dataDb, o.name, o.paniere);
@@ -110,7 +110,7 @@ int runValues(const QStringList& args) {
     const std::int32_t rn = *found;
     const QDate from = o.from.isValid() ? o.from : base::zeroDate().addDays(-700000);
     const QDate to = o.to.isValid() ? o.to : QDate(9999, 12, 31);
-    auto rows = store::ReadSecurityValues(*state.dataDb, rn, from, to);
+    auto rows = store::readSecurityValues(*state.dataDb, rn, from, to);
     if (!rows) return fail(QString::fromStdString(rows.error().message));
 
     std::string out = "Data,Apertura,Massimo,Minimo,Chiusura,Volume,Differenza\n";

@@ -108,7 +108,7 @@ QString MbfDateToText(float value) {
     return digits;
 }
 
-std::optional<QDate> MbfDateToDate(float value) {
+std::optional<QDate> mbfDateToDate(float value) {
     if (!(value >= 100000.0f && value < 10000000.0f) || std::floor(value) != value) return std::nullopt;
     const auto n = static_cast<std::int32_t>(value);
     const int day = n % 100;
@@ -146,7 +146,7 @@ QString GroupFromPath(QStringView path, int levels) {
     return out;
 }
 
-Result<FolderListing> ListFolder(const QString& folder, const QString& label) {
+Result<FolderListing> listFolder(const QString& folder, const QString& label) {
     const QFileInfo info(folder);
     const std::string where = nativePath(folder);
     const std::string subject = label.toStdString() + " " + where;
@@ -166,7 +166,7 @@ Result<FolderListing> ListFolder(const QString& folder, const QString& label) {
     return out;
 }
 
-QString FileInFolder(const FolderListing& listing, const QString& name) {
+QString fileInFolder(const FolderListing& listing, const QString& name) {
     const QDir dir(listing.folder);
     if (listing.files.contains(name)) return dir.filePath(name);
     for (const QStringList* list : {&listing.files, &listing.others, &listing.folders, &listing.linkedFolders}) {
@@ -177,14 +177,14 @@ QString FileInFolder(const FolderListing& listing, const QString& name) {
 }
 
 Result<MasterList> ReadMasterList(const QString& folder) {
-    auto listing = ListFolder(folder);
+    auto listing = listFolder(folder);
     if (!listing) return listing.error();
     return ReadMasterList(*listing);
 }
 
 Result<MasterList> ReadMasterList(const FolderListing& listing) {
     MasterList list;
-    const QString path = FileInFolder(listing, "Master");
+    const QString path = fileInFolder(listing, "Master");
     if (path.isEmpty()) return list;
     if (!QFileInfo(path).isFile()) return notRegular(path);
     QFile file(path);
@@ -209,8 +209,8 @@ Result<MasterList> ReadMasterList(const FolderListing& listing) {
         e.fieldCount = static_cast<unsigned char>(r[4]);
         e.name = latin1(r + 7, 16);
         e.flag = latin1(r + 24, 1);
-        e.firstDate = MbfDateToDate(mbfAt(r + 25));
-        e.lastDate = MbfDateToDate(mbfAt(r + 29));
+        e.firstDate = mbfDateToDate(mbfAt(r + 25));
+        e.lastDate = mbfDateToDate(mbfAt(r + 29));
         e.timeFrame = latin1(r + 33, 1);
         e.intradayBase = le16(r + 34);
         e.symbol = latin1(r + 36, 14);
@@ -261,7 +261,7 @@ Result<PriceFile> ReadPriceFile(const QString& path, int fieldCount, const QStri
         const std::string at = where + ", record " + std::to_string(record);
         const char* r = bytes.constData() + i * recordSize;
         const float dateNumber = mbfAt(r);
-        const std::optional<QDate> day = MbfDateToDate(dateNumber);
+        const std::optional<QDate> day = mbfDateToDate(dateNumber);
         if (!day) {
             out.damage = makeError("Il file " + where + " ha una data non valida al record " + std::to_string(record) +
                                        " (" + MbfDateToText(dateNumber).toStdString() +

@@ -35,7 +35,7 @@ float MbfToFloat(std::span<const std::uint8_t, 4> bytes);
 // "20" or "21" (C = 0, 1, 2) + "YY"; any other length comes back as the number's text.
 QString MbfDateToText(float value);
 // The day the number names; nullopt when it names none (a wrong length, a fraction, 31 February).
-std::optional<QDate> MbfDateToDate(float value);
+std::optional<QDate> mbfDateToDate(float value);
 
 // Every character outside the codes 32 to 126 becomes a blank.
 QString PrintableText(QStringView text);
@@ -122,10 +122,10 @@ struct FolderListing {
 
 // Lists `folder`. A folder that does not exist, is not a folder or cannot be read: an Error whose
 // message begins with `label` and the folder ("La cartella /dati/Borsa non esiste").
-Result<FolderListing> ListFolder(const QString& folder, const QString& label = QStringLiteral("La cartella"));
+Result<FolderListing> listFolder(const QString& folder, const QString& label = QStringLiteral("La cartella"));
 
 // The path of `name` in a listing whatever its case on disk, a regular file preferred to any other
 // kind of entry of that name; empty when the folder has none. The readers check what it is.
-QString FileInFolder(const FolderListing& listing, const QString& name);
+QString fileInFolder(const FolderListing& listing, const QString& name);
 
 }  // namespace kalviren::acquisition

@@ -125,7 +125,7 @@ Result<ImportSummary> ImportMetaStockFolder(store::Database& db, const QString& 
     assert(o.tickerField >= 1 && o.tickerField <= 6);
     ImportSummary summary;
     summary.folders = 1;
-    auto listing = ListFolder(folder);
+    auto listing = listFolder(folder);
     if (!listing) return listing.error();
     auto master = ReadMasterList(*listing);
     if (!master) return master.error();
@@ -175,7 +175,7 @@ Result<ImportSummary> ImportMetaStockFolder(store::Database& db, const QString& 
 
                 // The file is read before anything is written for the entry, so that an entry whose
                 // file cannot be read leaves nothing behind, not even its new security.
-                const QString path = FileInFolder(*listing, fileName);
+                const QString path = fileInFolder(*listing, fileName);
                 auto prices = ReadPriceFile(path.isEmpty() ? QDir(folder).filePath(fileName) : path, e.fieldCount,
                                             e.timeFrame);
                 if (!prices) {
@@ -216,9 +216,9 @@ Result<ImportSummary> ImportMetaStockFolder(store::Database& db, const QString& 
     }
 }
 
-QStringList MetaStockSubfolders(const QString& root, std::vector<Skipped>* linksNotFollowed) {
+QStringList metaStockSubfolders(const QString& root, std::vector<Skipped>* linksNotFollowed) {
     QStringList out;
-    auto listing = ListFolder(root);
+    auto listing = listFolder(root);
     if (!listing) return out;  // its own import reports it
     const QDir dir(root);
     if (linksNotFollowed) {
@@ -229,7 +229,7 @@ QStringList MetaStockSubfolders(const QString& root, std::vector<Skipped>* links
     for (const QString& name : listing->folders) {
         const QString path = dir.filePath(name);
         out.append(path);
-        out.append(MetaStockSubfolders(path, linksNotFollowed));
+        out.append(metaStockSubfolders(path, linksNotFollowed));
     }
     return out;
 }
@@ -242,13 +242,13 @@ Result<ImportSummary> UpdateFromMetaStock(app::AppState& state, const UpdateOpti
     if (options.root.trimmed().isEmpty())
         return makeError("La Cartella Principale della Base Dati Metastock non è impostata");
     const QString root = QDir::cleanPath(options.root.trimmed());
-    if (auto listing = ListFolder(root, QStringLiteral("La Cartella Principale della Base Dati Metastock")); !listing)
+    if (auto listing = listFolder(root, QStringLiteral("La Cartella Principale della Base Dati Metastock")); !listing)
         return listing.error();
 
     app::BatchJobFlag busy(state);
     // Counting pass, then the import pass: the root first, each folder before those below it.
     ImportSummary total;
-    QStringList folders = MetaStockSubfolders(root, &total.notes);
+    QStringList folders = metaStockSubfolders(root, &total.notes);
     const double step = 96.0 / static_cast<double>(folders.size() + 1);
     folders.prepend(root);
     if (cb.progressStep) cb.progressStep(1.0);

@@ -93,7 +93,7 @@ Result<ImportSummary> ImportMetaStockFolder(store::Database& db, const QString& 
 // ascending order within a folder). Symbolic links to folders are not followed, so a link loop
 // ends; each one is named in `linksNotFollowed` when given. A folder that cannot be listed is
 // still in the list (its import says why it cannot be read).
-QStringList MetaStockSubfolders(const QString& root, std::vector<Skipped>* linksNotFollowed = nullptr);
+QStringList metaStockSubfolders(const QString& root, std::vector<Skipped>* linksNotFollowed = nullptr);
 
 struct UpdateOptions {
     QString root;               // MetaStockDir

@@ -349,11 +349,11 @@ std::optional<LevelField> levelFieldOfColumn(QStringView column) {
     return std::nullopt;
 }
 
-Result<std::optional<Level>> ReadLevel(Database& db, std::int32_t rn) {
+Result<std::optional<Level>> readLevel(Database& db, std::int32_t rn) {
     return store::guarded(kWhere, [&] { return findLevel(db, rn); });
 }
 
-Result<std::vector<Level>> ReadSecurityLevels(Database& db, std::int32_t securityRN) {
+Result<std::vector<Level>> readSecurityLevels(Database& db, std::int32_t securityRN) {
     return store::guarded(kWhere, [&] {
         Statement st(db, std::string(kLevelColumns) + "WHERE RNTitolo=?1 ORDER BY Valore DESC, Attivo, Scattato, RN");
         st.bind(1, securityRN);
@@ -363,7 +363,7 @@ Result<std::vector<Level>> ReadSecurityLevels(Database& db, std::int32_t securit
     });
 }
 
-Result<void> WriteLevelField(Database& db, std::int32_t rn, LevelField field, const QVariant& value) {
+Result<void> writeLevelField(Database& db, std::int32_t rn, LevelField field, const QVariant& value) {
     auto bound = boundValue(field, value);
     if (!bound) return bound.error();
     return store::guarded(kWhere, [&]() -> Result<void> {
@@ -373,7 +373,7 @@ Result<void> WriteLevelField(Database& db, std::int32_t rn, LevelField field, co
     });
 }
 
-Result<Level> WriteLevelTypeWithNote(Database& db, std::int32_t rn, const QString& tipo) {
+Result<Level> writeLevelTypeWithNote(Database& db, std::int32_t rn, const QString& tipo) {
     return store::guarded(kWhere, [&]() -> Result<Level> {
         Statement st(db, "UPDATE SLeTP SET Tipo=?1, Note=CASE WHEN ?2 IS NULL THEN Note ELSE ?2 END WHERE RN=?3");
         st.bind(1, base::DbText(tipo));
@@ -385,7 +385,7 @@ Result<Level> WriteLevelTypeWithNote(Database& db, std::int32_t rn, const QStrin
     });
 }
 
-Result<Level> AddLevelFromNewRow(Database& db, std::int32_t securityRN, LevelField field, const QVariant& value) {
+Result<Level> addLevelFromNewRow(Database& db, std::int32_t securityRN, LevelField field, const QVariant& value) {
     auto bound = boundValue(field, value);
     if (!bound) return bound.error();
     return store::guarded(kWhere, [&] {
@@ -404,7 +404,7 @@ Result<Level> AddLevelFromNewRow(Database& db, std::int32_t securityRN, LevelFie
     });
 }
 
-Result<bool> DeleteLevel(Database& db, std::int32_t rn) {
+Result<bool> deleteLevel(Database& db, std::int32_t rn) {
     return store::guarded(kWhere, [&] {
         Statement st(db, "DELETE FROM SLeTP WHERE RN=?1");
         st.bind(1, rn).execute();
@@ -412,7 +412,7 @@ Result<bool> DeleteLevel(Database& db, std::int32_t rn) {
     });
 }
 
-Result<int> DeleteAllLevels(Database& db) {
+Result<int> deleteAllLevels(Database& db) {
     return store::guarded(kWhere, [&] {
         db.exec("DELETE FROM SLeTP");
         return db.changes();
@@ -421,7 +421,7 @@ Result<int> DeleteAllLevels(Database& db) {
 
 // ---- The chart's level tools ----------------------------------------------------------------------
 
-Result<Level> CreateLevelAtPrice(Database& db, std::int32_t securityRN, float price, float lastClose) {
+Result<Level> createLevelAtPrice(Database& db, std::int32_t securityRN, float price, float lastClose) {
     return store::guarded(kWhere, [&] {
         const LevelType type = levelTypeForPrice(price, lastClose);
         const std::int32_t rn = insertLevel(db, securityRN, levelTypeText(type), price, standardNote(type), true);
@@ -429,11 +429,11 @@ Result<Level> CreateLevelAtPrice(Database& db, std::int32_t securityRN, float pr
     });
 }
 
-Result<std::optional<Level>> NearestLevel(Database& db, std::int32_t securityRN, float price) {
+Result<std::optional<Level>> nearestLevel(Database& db, std::int32_t securityRN, float price) {
     return store::guarded(kWhere, [&] { return nearest(db, securityRN, price); });
 }
 
-Result<std::optional<Level>> MoveNearestLevel(Database& db, std::int32_t securityRN, float from, float to) {
+Result<std::optional<Level>> moveNearestLevel(Database& db, std::int32_t securityRN, float from, float to) {
     return store::guarded(kWhere, [&]() -> std::optional<Level> {
         auto level = nearest(db, securityRN, from);
         if (!level) return std::nullopt;
@@ -443,7 +443,7 @@ Result<std::optional<Level>> MoveNearestLevel(Database& db, std::int32_t securit
     });
 }
 
-Result<std::optional<Level>> ToggleNearestLevel(Database& db, std::int32_t securityRN, float price) {
+Result<std::optional<Level>> toggleNearestLevel(Database& db, std::int32_t securityRN, float price) {
     return store::guarded(kWhere, [&]() -> std::optional<Level> {
         auto level = nearest(db, securityRN, price);
         if (!level) return std::nullopt;
@@ -453,7 +453,7 @@ Result<std::optional<Level>> ToggleNearestLevel(Database& db, std::int32_t secur
     });
 }
 
-Result<std::optional<Level>> DeleteNearestLevel(Database& db, std::int32_t securityRN, float price) {
+Result<std::optional<Level>> deleteNearestLevel(Database& db, std::int32_t securityRN, float price) {
     return store::guarded(kWhere, [&]() -> std::optional<Level> {
         auto level = nearest(db, securityRN, price);
         if (!level) return std::nullopt;
@@ -473,7 +473,7 @@ QString levelAlarmText(AlarmKind kind, const QString& note, const QString& secur
            shortestDecimal(close) + QStringLiteral(" !!!");
 }
 
-Result<LevelTestSummary> TestLevels(Database& db, const QDateTime& now, AlarmNotifier* notifier,
+Result<LevelTestSummary> testLevels(Database& db, const QDateTime& now, AlarmNotifier* notifier,
                                     const std::function<void(int)>& progress) {
     struct Armed {
         std::int32_t rn;
@@ -543,7 +543,7 @@ Result<LevelTestSummary> TestLevels(Database& db, const QDateTime& now, AlarmNot
     return run;
 }
 
-Result<LevelResetSummary> ResetLevels(Database& db, const std::function<void(int)>& progress) {
+Result<LevelResetSummary> resetLevels(Database& db, const std::function<void(int)>& progress) {
     return store::guarded(kWhere, [&] {
         LevelResetSummary summary;
         Transaction tx(db);

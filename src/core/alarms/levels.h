@@ -81,25 +81,25 @@ enum class LevelField { Tipo, Valore, Note, Attivo, Scattato };
 std::optional<LevelField> levelFieldOfColumn(QStringView column);
 
 // nullopt when no level has that RN.
-Result<std::optional<Level>> ReadLevel(store::Database& db, std::int32_t rn);
-Result<std::vector<Level>> ReadSecurityLevels(store::Database& db, std::int32_t securityRN);
+Result<std::optional<Level>> readLevel(store::Database& db, std::int32_t rn);
+Result<std::vector<Level>> readSecurityLevels(store::Database& db, std::int32_t securityRN);
 
 // Writes one field of a level as a grid typed it (the value as store::cellValueFromText reads the
 // text): Tipo and Note through DbText, Valore as a Single, Attivo and Scattato as -1/0 whatever true
 // value was typed ("1" is stored -1). An Error when no level has that RN or the value does not fit.
-Result<void> WriteLevelField(store::Database& db, std::int32_t rn, LevelField field, const QVariant& value);
+Result<void> writeLevelField(store::Database& db, std::int32_t rn, LevelField field, const QVariant& value);
 // The per-security window's type cell: Tipo, and for one of the four types its standard note as
 // well. Returns the level as stored afterwards.
-Result<Level> WriteLevelTypeWithNote(store::Database& db, std::int32_t rn, const QString& tipo);
+Result<Level> writeLevelTypeWithNote(store::Database& db, std::int32_t rn, const QString& tipo);
 // The per-security window's new-row line: a level of `securityRN` holding the one field typed and
 // the table's defaults elsewhere (Tipo and Note a blank, Valore 0, not active, not fired); a typed
-// type brings its standard note, as in WriteLevelTypeWithNote. Returns the new level.
-Result<Level> AddLevelFromNewRow(store::Database& db, std::int32_t securityRN, LevelField field,
+// type brings its standard note, as in writeLevelTypeWithNote. Returns the new level.
+Result<Level> addLevelFromNewRow(store::Database& db, std::int32_t securityRN, LevelField field,
                                  const QVariant& value);
 // False when no level had that RN.
-Result<bool> DeleteLevel(store::Database& db, std::int32_t rn);
+Result<bool> deleteLevel(store::Database& db, std::int32_t rn);
 // "Cancella tutti gli Stop Loss e Take Profit impostati": returns how many levels went.
-Result<int> DeleteAllLevels(store::Database& db);
+Result<int> deleteAllLevels(store::Database& db);
 
 // ---- The chart's level tools ----------------------------------------------------------------------
 
@@ -108,16 +108,16 @@ inline constexpr char kNoLevelMessage[] = "Operazione annullata !!!  Nessun SL o
 
 // A new active, not fired level at `price`, its type from levelTypeForPrice against `lastClose` (the
 // close of the chart's last bar) and its standard note.
-Result<Level> CreateLevelAtPrice(store::Database& db, std::int32_t securityRN, float price, float lastClose);
+Result<Level> createLevelAtPrice(store::Database& db, std::int32_t securityRN, float price, float lastClose);
 // The level of the security with the smallest |price - Valore|; of two equally near, the older (the
 // lower RN). nullopt when the security has no level.
-Result<std::optional<Level>> NearestLevel(store::Database& db, std::int32_t securityRN, float price);
+Result<std::optional<Level>> nearestLevel(store::Database& db, std::int32_t securityRN, float price);
 // The nearest level to `from` moves to `to`; returns it as stored afterwards (nullopt: no level).
-Result<std::optional<Level>> MoveNearestLevel(store::Database& db, std::int32_t securityRN, float from, float to);
+Result<std::optional<Level>> moveNearestLevel(store::Database& db, std::int32_t securityRN, float from, float to);
 // The nearest level's Attivo is inverted; returns it as stored afterwards (nullopt: no level).
-Result<std::optional<Level>> ToggleNearestLevel(store::Database& db, std::int32_t securityRN, float price);
+Result<std::optional<Level>> toggleNearestLevel(store::Database& db, std::int32_t securityRN, float price);
 // The nearest level is deleted; returns it as it was (nullopt: no level).
-Result<std::optional<Level>> DeleteNearestLevel(store::Database& db, std::int32_t securityRN, float price);
+Result<std::optional<Level>> deleteNearestLevel(store::Database& db, std::int32_t securityRN, float price);
 
 // ---- Test and reset --------------------------------------------------------------------------------
 
@@ -142,7 +142,7 @@ struct LevelTestSummary {
 // level and row both left out) and the run goes on. After the commit the notifier, when given, is
 // told of every fired level in test order. `progress` gets percents. An Error only when the run as
 // a whole fails; nothing is written then.
-Result<LevelTestSummary> TestLevels(store::Database& db, const QDateTime& now, AlarmNotifier* notifier = nullptr,
+Result<LevelTestSummary> testLevels(store::Database& db, const QDateTime& now, AlarmNotifier* notifier = nullptr,
                                     const std::function<void(int)>& progress = {});
 
 struct LevelResetSummary {
@@ -155,6 +155,6 @@ struct LevelResetSummary {
 // Re-orients every level, active or not, around the last close of its security (reorientedType,
 // the turned type's standard note) and clears every fired flag; Attivo is never changed, a type that
 // is none of the four keeps its text. One transaction; `progress` goes from 0 to 92 percent.
-Result<LevelResetSummary> ResetLevels(store::Database& db, const std::function<void(int)>& progress = {});
+Result<LevelResetSummary> resetLevels(store::Database& db, const std::function<void(int)>& progress = {});
 
 }  // namespace kalviren::alarms

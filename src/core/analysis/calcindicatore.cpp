@@ -64,7 +64,7 @@ void addSecondarySignals(const AnalysisParams& p, const IndicatorInfo& info, Osc
     const OscillatorDef* def = findOscillator(p.chart.indicatore);
     if (!def) return;
     if (!codes.empty()) codes[0] = kWarmUpCode;
-    if (p.chart.tsSecondario && p.AttivazioneTSSec) TSSecondario(*def, series.indicator, series.average, info.bounds, p, codes);
+    if (p.chart.tsSecondario && p.AttivazioneTSSec) secondarySystem(*def, series.indicator, series.average, info.bounds, p, codes);
 }
 
 IndicatorInfo CalcIndicatore(const BarColumns& bars, const AnalysisParams& p, std::size_t displayed,

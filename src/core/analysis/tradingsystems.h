@@ -47,7 +47,7 @@ void RiempiVSTS(const BarColumns& bars, const AnalysisParams& p, std::span<std::
 // registry.h) become -1; a crossing of the oscillator above its average that passes the threshold
 // test adds buyAddend; a crossing below it, after a buy and passing the same test, adds twice it.
 // A bar that the primary system left at -1 counts as 0 when a secondary signal is added to it.
-void TSSecondario(const OscillatorDef& def, std::span<const float> x, std::span<const float> y, ScaleBounds bounds,
+void secondarySystem(const OscillatorDef& def, std::span<const float> x, std::span<const float> y, ScaleBounds bounds,
                   const AnalysisParams& p, std::span<std::int32_t> codes);
 
 // Equity line of the displayed bars (the last `displayed`) into `points`, from the primary digit when

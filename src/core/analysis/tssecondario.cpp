@@ -8,7 +8,7 @@
 
 namespace kalviren::analysis {
 
-void TSSecondario(const OscillatorDef& def, std::span<const float> x, std::span<const float> y, ScaleBounds bounds,
+void secondarySystem(const OscillatorDef& def, std::span<const float> x, std::span<const float> y, ScaleBounds bounds,
                   const AnalysisParams& p, std::span<std::int32_t> codes) {
     const std::size_t k = std::min({codes.size(), x.size(), y.size()});
     const auto warmUpBars = static_cast<std::size_t>(std::max(warmUp(def, p), 0));

@@ -4,7 +4,7 @@
 
 namespace kalviren::app {
 
-Result<TipLookup> LookupCommandTip(store::Database& db, const IntroFlags& flags, int level, const QString& code) {
+Result<TipLookup> lookupCommandTip(store::Database& db, const IntroFlags& flags, int level, const QString& code) {
     int enabled = 0;
     switch (level) {
     case 1: enabled = flags.flagLivello1; break;
@@ -22,7 +22,7 @@ Result<TipLookup> LookupCommandTip(store::Database& db, const IntroFlags& flags,
     });
 }
 
-Result<void> SetCommandTipFlag(store::Database& db, const QString& code, bool show) {
+Result<void> setCommandTipFlag(store::Database& db, const QString& code, bool show) {
     return store::guarded("ToolTip", [&] {
         store::Statement st(db, "UPDATE ToolTip SET Flag = ?1 WHERE IDComando = ?2");
         st.bind(1, show).bind(2, code).execute();

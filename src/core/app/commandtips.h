@@ -21,11 +21,11 @@ struct TipLookup {
     QString message;
 };
 
-Result<TipLookup> LookupCommandTip(store::Database& systemDb, const IntroFlags& flags, int level,
+Result<TipLookup> lookupCommandTip(store::Database& systemDb, const IntroFlags& flags, int level,
                                    const QString& code);
 
 // Stores whether the tip of `code` is still to be shown.
-Result<void> SetCommandTipFlag(store::Database& systemDb, const QString& code, bool show);
+Result<void> setCommandTipFlag(store::Database& systemDb, const QString& code, bool show);
 
 // The information shown for a command that has no tip row.
 QString missingTipMessage();

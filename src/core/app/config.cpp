@@ -239,7 +239,7 @@ ConfigSettings parseConfig(const QString& text, QDate today) {
     return settings;
 }
 
-LoadedConfig ReadConfigFile(const QString& path, QDate today) {
+LoadedConfig readConfigFile(const QString& path, QDate today) {
     LoadedConfig loaded;
     loaded.settings = defaultConfigSettings(today);
     loaded.found = QFileInfo(path).isFile();
@@ -249,7 +249,7 @@ LoadedConfig ReadConfigFile(const QString& path, QDate today) {
     return loaded;
 }
 
-ConfigSettings LoadConfig(const QString& path, QDate today) { return ReadConfigFile(path, today).settings; }
+ConfigSettings LoadConfig(const QString& path, QDate today) { return readConfigFile(path, today).settings; }
 
 QByteArray formatConfig(const ConfigSettings& settings) {
     static const QString kLineEnd = QStringLiteral("\r\n");

@@ -308,9 +308,9 @@ struct LoadedConfig {
     // Empty, binary, or not a configuration file at all: nothing in it was used.
     bool unreadable() const { return found && knownKeys == 0; }
 };
-LoadedConfig ReadConfigFile(const QString& path, QDate today);
+LoadedConfig readConfigFile(const QString& path, QDate today);
 
-// The settings of ReadConfigFile: a missing file gives the settings of a new one.
+// The settings of readConfigFile: a missing file gives the settings of a new one.
 ConfigSettings LoadConfig(const QString& path, QDate today);
 
 // The whole file: UTF-8, CR LF line ends.

@@ -2,7 +2,7 @@
 
 namespace kalviren::app {
 
-Result<PreferencesChoice> ReadPreferences(AppState& state) {
+Result<PreferencesChoice> readPreferences(AppState& state) {
     auto settings = LoadSystemSettings(*state.systemDb);
     if (!settings) return settings.error();
     PreferencesChoice c;
@@ -13,8 +13,8 @@ Result<PreferencesChoice> ReadPreferences(AppState& state) {
     return c;
 }
 
-Result<void> ApplyPreferences(AppState& state, const PreferencesChoice& c) {
-    if (auto saved = SaveIntroFlags(*state.systemDb, c.flags); !saved) return saved;
+Result<void> applyPreferences(AppState& state, const PreferencesChoice& c) {
+    if (auto saved = saveIntroFlags(*state.systemDb, c.flags); !saved) return saved;
     state.introFlags = c.flags;
     state.config.startup.ultimoDatabase = c.lastDatabase ? state.dataDbDisplayName() : QString();
     state.config.startup.apriUltimoPortafoglio = c.lastPortfolio ? 1 : 0;

@@ -15,11 +15,11 @@ struct PreferencesChoice {
 };
 
 // The choice as the window shows it on opening: the flags re-read from the system database.
-Result<PreferencesChoice> ReadPreferences(AppState& state);
+Result<PreferencesChoice> readPreferences(AppState& state);
 
 // Stores the flags into the system database and the state, and sets the three configuration keys
 // ("Ultimo Database" becomes the open data database relative to the program folder, or empty). The
 // configuration file itself is written at shutdown.
-Result<void> ApplyPreferences(AppState& state, const PreferencesChoice& choice);
+Result<void> applyPreferences(AppState& state, const PreferencesChoice& choice);
 
 }  // namespace kalviren::app

@@ -88,7 +88,7 @@ Result<std::unique_ptr<store::Database>> openSystemDatabase(const QString& path,
     return openOurDatabase(path, true, busyTimeoutMs);
 }
 
-Result<void> StartupCore(AppState& s, const StartupOptions& o) {
+Result<void> startupCore(AppState& s, const StartupOptions& o) {
     // 1. Folders, title and the initial values of the program-wide records.
     s.programDir = o.programDir.endsWith('/') ? o.programDir : o.programDir + '/';
     s.tempDir = s.programDir + "Temp/";
@@ -107,7 +107,7 @@ Result<void> StartupCore(AppState& s, const StartupOptions& o) {
 
     // 2. The configuration file, over the settings of a new one.
     const QString configPath = configFilePath(s.programDir);
-    const LoadedConfig loaded = ReadConfigFile(configPath, o.today);
+    const LoadedConfig loaded = readConfigFile(configPath, o.today);
     s.config = loaded.settings;
     s.configSetAsidePath = loaded.unreadable() ? freeAsidePath(configPath) : QString();
     s.currentPortfolio = CurrentPortfolio{0, s.config.startup.ultimoPortafoglio, QString()};
@@ -167,7 +167,7 @@ Result<CurrentPortfolio> findPortfolioByName(store::Database& db, const QString&
     });
 }
 
-Result<void> ShutdownCore(AppState& s) {
+Result<void> shutdownCore(AppState& s) {
     s.dataDb.reset();
     s.systemDb.reset();
     if (s.programDir.isEmpty()) return {};

@@ -28,7 +28,7 @@ struct StartupOptions {
 // "Errore: impossibile aprire il Data Base <path>: <cause>" for a damaged, locked or foreign one.
 // Start-up writes to a database only when its securities table needs the newer fields, so it runs
 // on an archive another program is reading, and on a read-only one.
-Result<void> StartupCore(AppState& state, const StartupOptions& options);
+Result<void> startupCore(AppState& state, const StartupOptions& options);
 
 // "Ultimo Database" when it names an existing file (relative to the program folder, or absolute),
 // else the default file.
@@ -52,6 +52,6 @@ Result<CurrentPortfolio> findPortfolioByName(store::Database& dataDb, const QStr
 // Closes both databases and rewrites the configuration file, after keeping an unreadable one aside
 // (configSetAsidePath); a failed write keeps the old file and is returned so that the caller can
 // say so.
-Result<void> ShutdownCore(AppState& state);
+Result<void> shutdownCore(AppState& state);
 
 }  // namespace kalviren::app

@@ -60,7 +60,7 @@ Result<SystemSettings> LoadSystemSettings(Database& db) {
     });
 }
 
-Result<void> SaveUpdateSettings(Database& db, const UpdateSettings& u) {
+Result<void> saveUpdateSettings(Database& db, const UpdateSettings& u) {
     return store::guarded("TradingSystems", [&] {
         Statement st(db,
                      "UPDATE TradingSystems SET MinutiIntAgg=?1, Importa=?2, CreaTitoli=?3, TestAllarmi=?4, "
@@ -74,14 +74,14 @@ Result<void> SaveUpdateSettings(Database& db, const UpdateSettings& u) {
     });
 }
 
-Result<void> SaveIntroFlags(Database& db, const IntroFlags& f) {
+Result<void> saveIntroFlags(Database& db, const IntroFlags& f) {
     return store::guarded("Preferenze", [&] {
         Statement st(db, "UPDATE Preferenze SET FlagIntro=?1, FlagLivello1=?2, FlagLivello2=?3, FlagLivello3=?4");
         st.bindAll(int{f.flagIntro}, int{f.flagLivello1}, int{f.flagLivello2}, int{f.flagLivello3}).execute();
     });
 }
 
-Result<void> SaveMetaStockOptions(Database& db, const MetaStockOptions& o) {
+Result<void> saveMetaStockOptions(Database& db, const MetaStockOptions& o) {
     return store::guarded("Preferenze", [&] {
         Statement st(db, "UPDATE Preferenze SET DirMs=?1, FlagWindowMS=?2, FlagImportAll=?3, NumPeriodiAgg=?4, "
                          "FlagVerSplit=?5, FlagCreaNuovi=?6");
@@ -91,14 +91,14 @@ Result<void> SaveMetaStockOptions(Database& db, const MetaStockOptions& o) {
     });
 }
 
-Result<void> StoreUserPassword(Database& db, const QString& storedForm) {
+Result<void> storeUserPassword(Database& db, const QString& storedForm) {
     return store::guarded("TradingSystems", [&] {
         Statement st(db, "UPDATE TradingSystems SET \"Default\"=?1");
         st.bind(1, storedForm).execute();
     });
 }
 
-Result<void> ResetAllCommandTips(Database& db) {
+Result<void> resetAllCommandTips(Database& db) {
     return store::guarded("ToolTip", [&] { db.exec("UPDATE ToolTip SET Flag=-1"); });
 }
 

@@ -54,13 +54,13 @@ struct SystemSettings {
 };
 
 Result<SystemSettings> LoadSystemSettings(store::Database& systemDb);
-Result<void> SaveUpdateSettings(store::Database& systemDb, const UpdateSettings& s);
-Result<void> SaveIntroFlags(store::Database& systemDb, const IntroFlags& flags);
-Result<void> SaveMetaStockOptions(store::Database& systemDb, const MetaStockOptions& o);
-Result<void> StoreUserPassword(store::Database& systemDb, const QString& storedForm);
+Result<void> saveUpdateSettings(store::Database& systemDb, const UpdateSettings& s);
+Result<void> saveIntroFlags(store::Database& systemDb, const IntroFlags& flags);
+Result<void> saveMetaStockOptions(store::Database& systemDb, const MetaStockOptions& o);
+Result<void> storeUserPassword(store::Database& systemDb, const QString& storedForm);
 
 // Sets Flag true in every ToolTip row, so that every tip is shown again.
-Result<void> ResetAllCommandTips(store::Database& systemDb);
+Result<void> resetAllCommandTips(store::Database& systemDb);
 
 // The tip texts shipped with the program, one per command code, for a new system database.
 std::vector<store::CommandTipText> builtInCommandTips();

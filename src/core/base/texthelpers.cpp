@@ -104,7 +104,7 @@ QString NormalizeNumberText(QStringView text) {
     return out;
 }
 
-std::optional<double> ParseNumberText(QStringView text) {
+std::optional<double> parseNumberText(QStringView text) {
     const std::string s = NormalizeNumberText(text).toStdString();
     const char* first = s.data();
     const char* const last = s.data() + s.size();

@@ -6,7 +6,7 @@
 //
 // Number and date texts, as the importers meet them:
 //   NormalizeNumberText("1.234,56") == "1234.56" == NormalizeNumberText("1,234.56")
-//   ParseNumberText("-2,5%") == -2.5
+//   parseNumberText("-2,5%") == -2.5
 //   ParseDateText("5-JAN-04") == 5/1/2004, ParseDateText("1/31/2004") == 31/1/2004 (month first)
 
 #include "base/result.h"
@@ -55,7 +55,7 @@ QString NormalizeNumberText(QStringView text);
 
 // NormalizeNumberText, then the whole text read as a finite decimal number ("." separator, an
 // optional leading "-" or "+", an exponent allowed). Anything else, or an empty text: nullopt.
-std::optional<double> ParseNumberText(QStringView text);
+std::optional<double> parseNumberText(QStringView text);
 
 // ---- Dates -------------------------------------------------------------------------------------
 

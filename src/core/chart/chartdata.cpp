@@ -112,7 +112,7 @@ void aggregateBars(std::span<const analysis::Bar> rows, std::size_t displayedRow
     into.displayed = unit == BarUnit::Day ? displayedRows : std::min(into.bars.size(), opened + 1);
 }
 
-Result<void> LoadChartRows(store::Database& db, std::int32_t rn, QDate start, QDate end,
+Result<void> loadChartRows(store::Database& db, std::int32_t rn, QDate start, QDate end,
                            std::vector<analysis::Bar>& rows, std::size_t& displayedRows) {
     rows.clear();
     displayedRows = 0;
@@ -223,7 +223,7 @@ std::vector<LevelLine> levelLines(std::span<const alarms::Level> levels, bool al
     return lines;
 }
 
-Result<OperationMarks> ReadOperationMarks(store::Database& db, std::int32_t portfolioRN, std::int32_t securityRN,
+Result<OperationMarks> readOperationMarks(store::Database& db, std::int32_t portfolioRN, std::int32_t securityRN,
                                           QDate from, QDate to) {
     return store::guarded("Operazioni", [&] {
         OperationMarks marks;
@@ -286,7 +286,7 @@ Result<void> ChartData::refresh(store::Database& db, const ChartInputs& inputs) 
 
     if (!m_rowsValid || security.rn != m_rowsRN || inputs.start != m_rowsStart || inputs.end != m_rowsEnd) {
         m_rowsValid = false;
-        if (auto loaded = LoadChartRows(db, security.rn, inputs.start, inputs.end, m_rows, m_displayedRows);
+        if (auto loaded = loadChartRows(db, security.rn, inputs.start, inputs.end, m_rows, m_displayedRows);
             !loaded.ok()) {
             m_rows.clear();
             m_displayedRows = 0;
@@ -334,14 +334,14 @@ Result<void> ChartData::refresh(store::Database& db, const ChartInputs& inputs) 
 
     // Levels and operations are extras: a failing read leaves them out and the chart goes on.
     m_levels.clear();
-    if (auto levels = alarms::ReadSecurityLevels(db, security.rn); levels.ok())
+    if (auto levels = alarms::readSecurityLevels(db, security.rn); levels.ok())
         m_levels = levelLines(*levels, security.allarmeSL, security.allarmeTP, inputs.switches, m_lowest, m_highest);
 
     m_operations.clear();
     if (inputs.switches.operazioni && inputs.portfolioRN != 0) {
         const QDate first = base::fromDaySerial(m_bars.bars.data[k - m_bars.displayed]);
         const QDate last = base::fromDaySerial(m_bars.bars.data[k - 1]);
-        if (auto marks = ReadOperationMarks(db, inputs.portfolioRN, security.rn, first, last); marks.ok())
+        if (auto marks = readOperationMarks(db, inputs.portfolioRN, security.rn, first, last); marks.ok())
             m_operations = std::move(*marks);
     }
 

@@ -53,7 +53,7 @@ void aggregateBars(std::span<const analysis::Bar> rows, std::size_t displayedRow
 // Reads the rows of `rn` from historyStart(start, end) to `end` in date order (one range read on the
 // key), counts those from `start` on, and aggregates them. An invalid date or an empty display window
 // gives empty bars, not an error; a database failure is an Error.
-Result<void> LoadChartRows(store::Database& db, std::int32_t rn, QDate start, QDate end,
+Result<void> loadChartRows(store::Database& db, std::int32_t rn, QDate start, QDate end,
                            std::vector<analysis::Bar>& rows, std::size_t& displayedRows);
 
 // The engine's record from the security's parameters, the switches and the "Indicatore:" entry.
@@ -83,7 +83,7 @@ struct OperationMark {
 };
 using OperationMarks = std::unordered_map<std::int32_t, OperationMark>;  // by day serial
 // One read of the date range (a range on the index "kope"), not one query per bar.
-Result<OperationMarks> ReadOperationMarks(store::Database& db, std::int32_t portfolioRN, std::int32_t securityRN,
+Result<OperationMarks> readOperationMarks(store::Database& db, std::int32_t portfolioRN, std::int32_t securityRN,
                                           QDate from, QDate to);
 
 // What the window shows, read at each redraw.

@@ -107,7 +107,7 @@ QString chartModelText(const ChartModel& model) {
     return text;
 }
 
-Result<ChartModel> ReadChartModel(const QString& path) {
+Result<ChartModel> readChartModel(const QString& path) {
     const auto missing = [&path] {
         return makeError("File Modello mancante !!!   Operazione annullata.", path.toStdString());
     };
@@ -117,7 +117,7 @@ Result<ChartModel> ReadChartModel(const QString& path) {
     return parseLines(*lines);
 }
 
-Result<void> WriteChartModel(const QString& path, const ChartModel& model) {
+Result<void> writeChartModel(const QString& path, const ChartModel& model) {
     return base::writeFileAtomically(path, chartModelText(model).toUtf8());
 }
 
@@ -146,7 +146,7 @@ Result<QString> chartModelPath(const QString& programDir, const QString& name) {
     return base::findFileNoCase(store::modelsFolder(programDir), *checked + QLatin1String(kModelExtension));
 }
 
-Result<QString> SaveChartModel(const QString& programDir, const QString& chosenPath, const ChartModel& model) {
+Result<QString> saveChartModel(const QString& programDir, const QString& chosenPath, const ChartModel& model) {
     const QFileInfo chosen(QDir::cleanPath(chosenPath));
     const QFileInfo folder(store::modelsFolder(programDir));
     const auto sameFolder = [](const QFileInfo& a, const QFileInfo& b) {
@@ -164,11 +164,11 @@ Result<QString> SaveChartModel(const QString& programDir, const QString& chosenP
     if (name.endsWith(QLatin1String(kModelExtension), Qt::CaseInsensitive)) name.chop(4);
     const Result<QString> path = chartModelPath(programDir, name);
     if (!path) return path.error();
-    if (auto written = WriteChartModel(*path, model); !written) return written.error();
+    if (auto written = writeChartModel(*path, model); !written) return written.error();
     return QFileInfo(*path).completeBaseName();
 }
 
-QStringList listChartModels(const QString& programDir) { return store::ChartModelNames(programDir); }
+QStringList listChartModels(const QString& programDir) { return store::chartModelNames(programDir); }
 
 int defaultModelEntry(const QStringList& entries, const QString& aux1) {
     if (aux1.trimmed().isEmpty()) return -1;

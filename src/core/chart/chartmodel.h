@@ -41,9 +41,9 @@ QString chartModelText(const ChartModel& model);  // 21 lines, each ended by CR 
                                                   // view mode is written "1", a missing background 0
 
 // An Error only when the file is missing or cannot be read ("File Modello mancante !!!   Operazione annullata.").
-Result<ChartModel> ReadChartModel(const QString& path);
+Result<ChartModel> readChartModel(const QString& path);
 // Written through a temporary file renamed over the old one.
-Result<void> WriteChartModel(const QString& path, const ChartModel& model);
+Result<void> writeChartModel(const QString& path, const ChartModel& model);
 
 // A model's name must be a plain file name, so that its file lies in "Modelli/" and nowhere else:
 // not empty once trimmed, not "." or "..", none of \ / : * ? " < > | nor a control character.
@@ -59,10 +59,10 @@ Result<QString> chartModelPath(const QString& programDir, const QString& name);
 // save dialog, which must name a file directly in the models folder (".mgr" added when missing).
 // Returns the model's name. An Error, and nothing written, for a path elsewhere or a name that is
 // not a plain file name; a failed write is an Error that leaves an earlier file as it was.
-Result<QString> SaveChartModel(const QString& programDir, const QString& chosenPath, const ChartModel& model);
+Result<QString> saveChartModel(const QString& programDir, const QString& chosenPath, const ChartModel& model);
 // The model names of the folder (files ending ".mgr" whatever its case, the name without its last
 // four characters, trimmed), sorted without regard to case as a folder listing shows them; empty
-// when the folder is missing. The same list as the parameters window's (store::ChartModelNames).
+// when the folder is missing. The same list as the parameters window's (store::chartModelNames).
 QStringList listChartModels(const QString& programDir);
 // The entry to select for a default model: the first entry, trimmed not empty, whose first 30
 // characters equal the first 30 of `aux1`; -1 when none (a blank aux1 matches none).

@@ -84,7 +84,7 @@ QString groupThousands(const QString& digits) {
 
 std::optional<double> readBoxNumber(const QString& text) {
     if (text.trimmed().isEmpty()) return std::nullopt;
-    return base::ParseNumberText(text);
+    return base::parseNumberText(text);
 }
 
 Result<double> boxNumber(const BoxEntry& box) {

@@ -116,11 +116,11 @@ Result<void> deletePortfolio(app::AppState& state, std::int32_t rn) {
         }
         tx.commit();
     });
-    if (done && state.currentPortfolio.rn == rn) DeactivatePortfolio(state);
+    if (done && state.currentPortfolio.rn == rn) deactivatePortfolio(state);
     return done;
 }
 
-Result<void> ActivatePortfolio(app::AppState& state, std::int32_t rn) {
+Result<void> activatePortfolio(app::AppState& state, std::int32_t rn) {
     if (!state.dataDb) return makeError("Database dei dati non aperto.", "Portafogli");
     auto found = loadPortfolio(*state.dataDb, rn);
     if (!found) return found.error();
@@ -131,7 +131,7 @@ Result<void> ActivatePortfolio(app::AppState& state, std::int32_t rn) {
     return {};
 }
 
-void DeactivatePortfolio(app::AppState& state) {
+void deactivatePortfolio(app::AppState& state) {
     state.currentPortfolio = app::CurrentPortfolio{};
     state.config.startup.ultimoPortafoglio.clear();
 }
@@ -155,7 +155,7 @@ std::optional<float> readPercentage(const QString& text) {
     // A negative percentage is shown in brackets, "(5.00)"; read it back as -5.
     const QString t = text.trimmed();
     const bool bracketed = t.size() > 2 && t.startsWith(u'(') && t.endsWith(u')');
-    const auto v = base::ParseNumberText(bracketed ? QStringView(t).mid(1, t.size() - 2) : QStringView(t));
+    const auto v = base::parseNumberText(bracketed ? QStringView(t).mid(1, t.size() - 2) : QStringView(t));
     if (!v || std::fabs(*v) > std::numeric_limits<float>::max()) return std::nullopt;
     return static_cast<float>(bracketed ? -*v : *v);
 }

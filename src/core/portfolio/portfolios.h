@@ -61,9 +61,9 @@ Result<void> deletePortfolio(app::AppState& state, std::int32_t rn);
 
 // Makes the portfolio with key rn active: key, name and manager from the record, and its name as
 // the configuration's last portfolio. An Error (state unchanged) when no record has that key.
-Result<void> ActivatePortfolio(app::AppState& state, std::int32_t rn);
+Result<void> activatePortfolio(app::AppState& state, std::int32_t rn);
 // No active portfolio: key 0, name and manager empty, last portfolio empty.
-void DeactivatePortfolio(app::AppState& state);
+void deactivatePortfolio(app::AppState& state);
 
 // "Portafoglio Attivo:   Name   [Manager]", or "Nessun Portafoglio Attivo." when rn is 0.
 QString portfolioStatusText(const app::CurrentPortfolio& portfolio);

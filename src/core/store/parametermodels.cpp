@@ -35,7 +35,7 @@ QString parameterModelExtension(ParameterModel kind) {
     return kind == ParameterModel::Indicators ? QStringLiteral("mpi") : QStringLiteral("mpt");
 }
 
-Result<void> SaveParameterModel(const QString& path, ParameterModel kind, const SecurityParameters& params) {
+Result<void> saveParameterModel(const QString& path, ParameterModel kind, const SecurityParameters& params) {
     QByteArray bytes;
     for (std::string_view field : parameterModelFields(kind)) {
         const auto text = parameterText(params, field);
@@ -45,7 +45,7 @@ Result<void> SaveParameterModel(const QString& path, ParameterModel kind, const 
     return base::writeFileAtomically(path, bytes);
 }
 
-Result<ParameterModelLoad> LoadParameterModel(const QString& path, ParameterModel kind, SecurityParameters& params) {
+Result<ParameterModelLoad> loadParameterModel(const QString& path, ParameterModel kind, SecurityParameters& params) {
     auto lines = base::readTextLines(path);
     if (!lines) return lines.error();
     const auto fields = parameterModelFields(kind);
@@ -78,7 +78,7 @@ QString modelsFolder(const QString& programDir) {
     return base + name + "/";
 }
 
-QStringList ChartModelNames(const QString& programDir) {
+QStringList chartModelNames(const QString& programDir) {
     QDir dir(modelsFolder(programDir));
     if (!dir.exists()) return {};
     QStringList names;
@@ -94,7 +94,7 @@ QStringList ChartModelNames(const QString& programDir) {
     return names;
 }
 
-Result<QStringList> ReadTickerList(const QString& path) {
+Result<QStringList> readTickerList(const QString& path) {
     auto lines = base::readTextLines(path);
     if (!lines) return lines.error();
     QStringList list;

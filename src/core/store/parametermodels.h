@@ -30,7 +30,7 @@ std::span<const std::string_view> parameterModelFields(ParameterModel kind);
 QString parameterModelExtension(ParameterModel kind);  // "mpi" or "mpt"
 
 // Writes the model's fields of `params` to `path` (CR LF line ends), replacing the file atomically.
-Result<void> SaveParameterModel(const QString& path, ParameterModel kind, const SecurityParameters& params);
+Result<void> saveParameterModel(const QString& path, ParameterModel kind, const SecurityParameters& params);
 
 // What a model file gave.
 struct ParameterModelLoad {
@@ -43,7 +43,7 @@ struct ParameterModelLoad {
 // lines beyond the model's count are ignored). A line that is not a number fit for its field leaves
 // that field as it was and adds a warning naming the line. An Error, with `params` untouched, when
 // the file cannot be read.
-Result<ParameterModelLoad> LoadParameterModel(const QString& path, ParameterModel kind, SecurityParameters& params);
+Result<ParameterModelLoad> loadParameterModel(const QString& path, ParameterModel kind, SecurityParameters& params);
 
 // The folder of the models: "Modelli/" in the program folder, whatever its case on disk.
 QString modelsFolder(const QString& programDir);
@@ -51,12 +51,12 @@ QString modelsFolder(const QString& programDir);
 // The chart models: every "*.mgr" of the models folder (extension in any case), named by the file
 // name without its extension and trimmed (a name left empty is skipped), sorted without regard to
 // case. None when the folder is missing.
-QStringList ChartModelNames(const QString& programDir);
+QStringList chartModelNames(const QString& programDir);
 
 // ---- Ticker lists --------------------------------------------------------------------------------
 
 // The lines of a ticker list, each trimmed, blank lines left out. An Error when it cannot be read.
-Result<QStringList> ReadTickerList(const QString& path);
+Result<QStringList> readTickerList(const QString& path);
 
 // The first line from `from` on whose first 25 characters contain `text`, without regard to case;
 // -1 when none does.

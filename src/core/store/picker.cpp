@@ -222,7 +222,7 @@ Result<std::int32_t> AddSecurityToPortfolio(Database& db, std::int32_t portfolio
     });
 }
 
-Result<int> AddGroupToPortfolio(Database& db, std::int32_t portfolioRN, std::int32_t chosenSecurityRN,
+Result<int> addGroupToPortfolio(Database& db, std::int32_t portfolioRN, std::int32_t chosenSecurityRN,
                                 std::int32_t firstNp) {
     if (portfolioRN <= 0) return makeError("Nessun Portafoglio Attivo.");
     return guarded("TitoliPortafoglio", [&]() -> Result<int> {

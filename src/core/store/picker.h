@@ -79,7 +79,7 @@ Result<std::int32_t> AddSecurityToPortfolio(Database& db, std::int32_t portfolio
 // were added: 0 when the chosen security has no group (null or blank Paniere). An Error when the
 // chosen security does not exist or portfolioRN is not positive. Securities already in the
 // portfolio are added again, as for a single addition.
-Result<int> AddGroupToPortfolio(Database& db, std::int32_t portfolioRN, std::int32_t chosenSecurityRN,
+Result<int> addGroupToPortfolio(Database& db, std::int32_t portfolioRN, std::int32_t chosenSecurityRN,
                                 std::int32_t firstNp);
 
 // Appends an active, not yet hit SLeTP level; Tipo and Note are stored trimmed, an empty text as " ".

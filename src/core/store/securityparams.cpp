@@ -275,7 +275,7 @@ const QString& SecurityRecord::ticker(int n) const { return const_cast<SecurityR
 
 std::span<const std::string_view> securityRecordFields() { return fieldNames(); }
 
-SecurityParams SecurityParamsFrom(const SecurityRecord& record, const SecurityValueDates& dates) {
+SecurityParams securityParamsFrom(const SecurityRecord& record, const SecurityValueDates& dates) {
     SecurityParams p;
     static_cast<SecurityParameters&>(p) = record;
     p.rn = record.rn;
@@ -289,7 +289,7 @@ SecurityParams SecurityParamsFrom(const SecurityRecord& record, const SecurityVa
     return p;
 }
 
-Result<SecurityValueDates> ReadValueDates(Database& db, std::int32_t rn) {
+Result<SecurityValueDates> readValueDates(Database& db, std::int32_t rn) {
     return guarded("Valori", [&]() -> SecurityValueDates {
         // Two sub-queries, so that each is answered by one seek at an end of the security's range
         // of the key (a single query with both aggregates walks the whole range).
@@ -306,7 +306,7 @@ Result<SecurityValueDates> ReadValueDates(Database& db, std::int32_t rn) {
     });
 }
 
-Result<SecurityRecord> ReadSecurityRecord(Database& db, std::int32_t rn) {
+Result<SecurityRecord> readSecurityRecord(Database& db, std::int32_t rn) {
     return guarded("Titoli", [&]() -> Result<SecurityRecord> {
         Statement st(db, selectRecordSql());
         st.bind(1, rn);
@@ -319,21 +319,21 @@ Result<SecurityRecord> ReadSecurityRecord(Database& db, std::int32_t rn) {
 }
 
 Result<SecurityParams> LoadSecurityParams(Database& db, std::int32_t rn) {
-    auto dates = ReadValueDates(db, rn);
+    auto dates = readValueDates(db, rn);
     if (!dates) return dates.error();
-    auto record = ReadSecurityRecord(db, rn);
+    auto record = readSecurityRecord(db, rn);
     if (!record) return record.error();
-    return SecurityParamsFrom(*record, *dates);
+    return securityParamsFrom(*record, *dates);
 }
 
-Result<QString> WriteDefaultChartModel(Database& db, std::int32_t rn, const QString& model) {
+Result<QString> writeDefaultChartModel(Database& db, std::int32_t rn, const QString& model) {
     SecurityRecord edited;
     edited.aux1 = base::DbText(model.left(kChartModelLength));
-    if (auto written = WriteSecurityFields(db, rn, edited, {"Aux1"}); !written) return written.error();
+    if (auto written = writeSecurityFields(db, rn, edited, {"Aux1"}); !written) return written.error();
     return edited.aux1;
 }
 
-Result<void> WriteSecurityFields(Database& db, std::int32_t rn, const SecurityRecord& edited,
+Result<void> writeSecurityFields(Database& db, std::int32_t rn, const SecurityRecord& edited,
                                  const std::set<std::string>& changedFields) {
     if (changedFields.empty()) return {};
     if (changedFields.contains("Nome") && edited.nome.trimmed().isEmpty()) return emptyName();
@@ -374,7 +374,7 @@ Result<std::int32_t> CreateSecurityRecord(Database& db, const SecurityRecord& ty
         s.paniere = typed.paniere;
         auto rn = CreateSecurity(db, s);
         if (!rn) return rn.error();
-        auto written = WriteSecurityFields(
+        auto written = writeSecurityFields(
             db, *rn, typed, {"Commento", "Ticker1", "Ticker2", "Ticker3", "Ticker4", "Ticker5", "Ticker6"});
         if (!written) return written.error();
         tx.commit();
@@ -440,7 +440,7 @@ std::optional<std::string> parameterOutOfRange(const SecurityParameters& params,
     return std::nullopt;
 }
 
-Result<std::vector<SecurityListEntry>> ListSecurities(Database& db) {
+Result<std::vector<SecurityListEntry>> listSecurities(Database& db) {
     return guarded("Titoli", [&]() -> std::vector<SecurityListEntry> {
         Statement st(db, "SELECT RN, Nome, Paniere, Tipo FROM Titoli ORDER BY Tipo, Paniere, Nome, RN");
         std::vector<SecurityListEntry> list;
@@ -451,7 +451,7 @@ Result<std::vector<SecurityListEntry>> ListSecurities(Database& db) {
     });
 }
 
-Result<QDate> LastOptimiserRun(Database& db, std::int32_t rn, bool tipoTSPr) {
+Result<QDate> lastOptimiserRun(Database& db, std::int32_t rn, bool tipoTSPr) {
     return guarded("DatiGenetico", [&]() -> QDate {
         Statement st(db, "SELECT MAX(DataElaborazione) FROM DatiGenetico WHERE RNTitolo = ?1 AND TipoTSPr = ?2");
         st.bind(1, rn).bind(2, tipoTSPr);
@@ -461,7 +461,7 @@ Result<QDate> LastOptimiserRun(Database& db, std::int32_t rn, bool tipoTSPr) {
     });
 }
 
-QUrl YahooQuotePageUrl(const QString& ticker3) {
+QUrl yahooQuotePageUrl(const QString& ticker3) {
     QUrl url;
     url.setScheme("https");
     url.setHost("it.finance.yahoo.com");

@@ -7,7 +7,7 @@
 // Writing is field by field: a window writes back only the fields it edited, so two windows open on
 // the same security never overwrite each other's work. For instance, with the parameters window
 // and the archive window both on "Eni", the first writes {"GGBaseRSI"} and the second {"Nome"}:
-//   WriteSecurityFields(db, rn, edited, {"GGBaseRSI"});
+//   writeSecurityFields(db, rn, edited, {"GGBaseRSI"});
 // leaves Nome as the other window saved it.
 
 #include "base/result.h"
@@ -142,28 +142,28 @@ struct SecurityParams : SecurityParameters {
 inline constexpr int kChartModelLength = 30;
 
 // The current-security record from a Titoli row and its value dates (cumulativeEquity false).
-SecurityParams SecurityParamsFrom(const SecurityRecord& record, const SecurityValueDates& dates);
+SecurityParams securityParamsFrom(const SecurityRecord& record, const SecurityValueDates& dates);
 
 // Reads the row `rn` and its value dates. An Error when no security has that key.
 Result<SecurityParams> LoadSecurityParams(Database& db, std::int32_t rn);
 
 // MIN and MAX of Valori.Data for the security, each a seek on the key "kdt".
-Result<SecurityValueDates> ReadValueDates(Database& db, std::int32_t rn);
+Result<SecurityValueDates> readValueDates(Database& db, std::int32_t rn);
 
 // The whole row `rn`. An Error when no security has that key.
-Result<SecurityRecord> ReadSecurityRecord(Database& db, std::int32_t rn);
+Result<SecurityRecord> readSecurityRecord(Database& db, std::int32_t rn);
 
 // Writes the fields named in `changedFields` (Titoli field names, as the schema spells them) from
 // `edited` into row `rn`, as they are (callers apply DbText where a field wants it), in one
 // statement. An empty set writes nothing. An Error for a name that is not a writable Titoli field
 // (RN included), for a Nome that is empty or blank, and when no row has key `rn`.
-Result<void> WriteSecurityFields(Database& db, std::int32_t rn, const SecurityRecord& edited,
+Result<void> writeSecurityFields(Database& db, std::int32_t rn, const SecurityRecord& edited,
                                  const std::set<std::string>& changedFields);
 
 // Makes `model` the default chart model of security `rn`: Aux1 takes its first 30 characters
 // through the database-text rule (a blank when `model` is empty, which removes the default).
 // Returns the text stored, as SecurityParams::chartModel holds it.
-Result<QString> WriteDefaultChartModel(Database& db, std::int32_t rn, const QString& model);
+Result<QString> writeDefaultChartModel(Database& db, std::int32_t rn, const QString& model);
 
 // Adds a security typed in the archive window: Nome, Tipo and Paniere with the new-security
 // defaults (CreateSecurity), then Commento and Ticker1..Ticker6 from `typed`, as they are, all in
@@ -208,14 +208,14 @@ struct SecurityListEntry {
 };
 
 // Every security in the order of the archive windows: Tipo, Paniere, Nome (then RN).
-Result<std::vector<SecurityListEntry>> ListSecurities(Database& db);
+Result<std::vector<SecurityListEntry>> listSecurities(Database& db);
 
 // The newest DataElaborazione of the optimiser results of the security for the kind of primary
 // system (true: RSI and ROC, stored as -1; false: moving averages, 0); invalid when there is none.
-Result<QDate> LastOptimiserRun(Database& db, std::int32_t rn, bool tipoTSPr);
+Result<QDate> lastOptimiserRun(Database& db, std::int32_t rn, bool tipoTSPr);
 
 // The quote page of a security on the Italian Yahoo finance site: https, path "/q", the trimmed
 // code percent-encoded in the query key "s" ("^FTSEMIB" gives ".../q?s=%5EFTSEMIB").
-QUrl YahooQuotePageUrl(const QString& ticker3);
+QUrl yahooQuotePageUrl(const QString& ticker3);
 
 }  // namespace kalviren::store

@@ -85,7 +85,7 @@ Result<int> RecomputeChanges(Database& db, const std::function<void(int)>& progr
     });
 }
 
-Result<std::vector<ValueRow>> ReadSecurityValues(Database& db, std::int32_t rn) {
+Result<std::vector<ValueRow>> readSecurityValues(Database& db, std::int32_t rn) {
     return guarded("Valori", [&] {
         Statement st(db, queries::kSecurityValues);
         st.bind(1, rn);
@@ -95,7 +95,7 @@ Result<std::vector<ValueRow>> ReadSecurityValues(Database& db, std::int32_t rn) 
     });
 }
 
-Result<std::vector<ValueRow>> ReadSecurityValues(Database& db, std::int32_t rn, QDate from, QDate to) {
+Result<std::vector<ValueRow>> readSecurityValues(Database& db, std::int32_t rn, QDate from, QDate to) {
     return guarded("Valori", [&] {
         Statement st(db, queries::kSecurityValuesInRange);
         st.bindAll(rn, base::toDaySerial(from), base::toDaySerial(to));
@@ -105,7 +105,7 @@ Result<std::vector<ValueRow>> ReadSecurityValues(Database& db, std::int32_t rn, 
     });
 }
 
-Result<ValueRow> WriteValueRow(Database& db, std::int32_t rn, std::optional<std::int64_t> originalDay, ValueRow row,
+Result<ValueRow> writeValueRow(Database& db, std::int32_t rn, std::optional<std::int64_t> originalDay, ValueRow row,
                                bool recomputeChange) {
     return guarded("Valori", [&]() -> Result<ValueRow> {
         Transaction tx(db);
@@ -146,7 +146,7 @@ Result<ValueRow> WriteValueRow(Database& db, std::int32_t rn, std::optional<std:
     });
 }
 
-Result<void> DeleteValueRow(Database& db, std::int32_t rn, std::int64_t day) {
+Result<void> deleteValueRow(Database& db, std::int32_t rn, std::int64_t day) {
     return guarded("Valori", [&] {
         Statement st(db, "DELETE FROM Valori WHERE RNTitolo=?1 AND Data=?2");
         st.bindAll(rn, day);
@@ -163,7 +163,7 @@ Result<std::optional<ValueRow>> ValuesAtDate(Database& db, std::int32_t rn, QDat
     });
 }
 
-QString ValuesAtDateText(QDate date, const std::optional<ValueRow>& row) {
+QString valuesAtDateText(QDate date, const std::optional<ValueRow>& row) {
     const QString day = base::dateText(date);
     if (!row) return QStringLiteral("Valori della Quota alla Data ") + day + QStringLiteral(" non trovati !!!");
     const int decimals = row->chiusura < 10000.0f ? 3 : 0;
@@ -190,12 +190,12 @@ QString formatNumber(double value, int decimals, bool grouped) {
     return QString::fromStdString(text);
 }
 
-Result<float> TransformDivisor(TransformChoice choice, const QString& valueText, float valoreEuro) {
+Result<float> transformDivisor(TransformChoice choice, const QString& valueText, float valoreEuro) {
     float divisor = 0;
     if (choice == TransformChoice::Euro) {
         divisor = valoreEuro;
     } else {
-        const std::optional<double> value = base::ParseNumberText(valueText);
+        const std::optional<double> value = base::parseNumberText(valueText);
         const float typed = value ? static_cast<float>(*value) : 0.0f;
         if (typed != 0.0f && std::isfinite(typed)) divisor = choice == TransformChoice::Multiply ? 1.0f / typed : typed;
     }
@@ -203,7 +203,7 @@ Result<float> TransformDivisor(TransformChoice choice, const QString& valueText,
     return divisor;
 }
 
-Result<DatePeriod> TransformPeriod(const QString& fromText, const QString& toText) {
+Result<DatePeriod> transformPeriod(const QString& fromText, const QString& toText) {
     const std::optional<QDate> from = base::readDayFirstDate(fromText);
     const std::optional<QDate> to = base::readDayFirstDate(toText);
     if (!from || !to || *to < *from) return makeError(kTransformDatesMessage);
@@ -231,7 +231,7 @@ Result<int> TransformValues(Database& db, std::int32_t rn, QDate from, QDate to,
     });
 }
 
-Result<std::vector<SecurityListEntry>> SecuritiesNamed(Database& db, const QString& name) {
+Result<std::vector<SecurityListEntry>> securitiesNamed(Database& db, const QString& name) {
     return guarded("Titoli", [&] {
         Statement st(db, "SELECT RN, Nome, Paniere, Tipo FROM Titoli WHERE Nome=?1 ORDER BY Paniere, Tipo, RN");
         st.bind(1, name.trimmed());

@@ -7,7 +7,7 @@
 // The reference close of each writer, for a row dated Monday 8/1/2024:
 //   RecomputeChanges   the row of Friday 5/1/2024 (a Tuesday looks at Monday, and so on); no such
 //                      row, or a change that comes out 0, leaves the stored change as it is
-//   WriteValueRow      the nearest earlier row of the security, whatever its day
+//   writeValueRow      the nearest earlier row of the security, whatever its day
 
 #include "base/result.h"
 #include "store/database.h"
@@ -34,8 +34,8 @@ std::int64_t referenceDay(std::int64_t day);
 Result<int> RecomputeChanges(Database& db, const std::function<void(int)>& progress = {});
 
 // The rows of the security, oldest first; with `from`/`to` only those days (both included).
-Result<std::vector<ValueRow>> ReadSecurityValues(Database& db, std::int32_t rn);
-Result<std::vector<ValueRow>> ReadSecurityValues(Database& db, std::int32_t rn, QDate from, QDate to);
+Result<std::vector<ValueRow>> readSecurityValues(Database& db, std::int32_t rn);
+Result<std::vector<ValueRow>> readSecurityValues(Database& db, std::int32_t rn, QDate from, QDate to);
 
 // Writes one row of the values grid for security `rn`: the row that had day `originalDay` (nullopt:
 // a new row) becomes `row`, its day included. With `recomputeChange` (a new row, an edited close)
@@ -43,14 +43,14 @@ Result<std::vector<ValueRow>> ReadSecurityValues(Database& db, std::int32_t rn, 
 // the row; when there is no earlier day, or its close is 0, the change stays as `row` has it.
 // Moving a row onto a day the security already has is an Error; nothing is written then.
 // Returns the row as stored.
-Result<ValueRow> WriteValueRow(Database& db, std::int32_t rn, std::optional<std::int64_t> originalDay, ValueRow row,
+Result<ValueRow> writeValueRow(Database& db, std::int32_t rn, std::optional<std::int64_t> originalDay, ValueRow row,
                                bool recomputeChange);
-Result<void> DeleteValueRow(Database& db, std::int32_t rn, std::int64_t day);
+Result<void> deleteValueRow(Database& db, std::int32_t rn, std::int64_t day);
 
 // The row of the security on `date`, nullopt when there is none.
 Result<std::optional<ValueRow>> ValuesAtDate(Database& db, std::int32_t rn, QDate date);
 // The text of the information box that shows that look-up, found or not.
-QString ValuesAtDateText(QDate date, const std::optional<ValueRow>& row);
+QString valuesAtDateText(QDate date, const std::optional<ValueRow>& row);
 
 // A number as the program's formats show it, whatever the process locale: "." before the
 // `decimals` decimals, "," between thousands when `grouped` ("#,##0.000" is (v, 3, true), "0.00"
@@ -69,7 +69,7 @@ inline constexpr char kTransformDivisorMessage[] =
 // The divisor of a transformation: `valueText` itself to divide, 1 / its value (single precision)
 // to multiply, the euro rate for the euro choice. 0, or a text that is not a number, is an Error
 // with kTransformDivisorMessage.
-Result<float> TransformDivisor(TransformChoice choice, const QString& valueText, float valoreEuro);
+Result<float> transformDivisor(TransformChoice choice, const QString& valueText, float valoreEuro);
 
 // The period typed as two "dd/mm/yyyy" texts. An empty text, one that is not a date, or an end
 // before the start is an Error with kTransformDatesMessage.
@@ -77,7 +77,7 @@ struct DatePeriod {
     QDate from;
     QDate to;
 };
-Result<DatePeriod> TransformPeriod(const QString& fromText, const QString& toText);
+Result<DatePeriod> transformPeriod(const QString& fromText, const QString& toText);
 
 // Divides open, high, low and close of every row of the security from `from` to `to` (both
 // included) by `divisor`, in one transaction; volume and change stay. Returns how many rows changed.
@@ -86,6 +86,6 @@ Result<int> TransformValues(Database& db, std::int32_t rn, QDate from, QDate to,
 // ---- Look-up by name (kalviren-cli) --------------------------------------------------------------
 
 // The securities whose Nome is `name` (case ignored, blanks around it ignored), by Paniere and Tipo.
-Result<std::vector<SecurityListEntry>> SecuritiesNamed(Database& db, const QString& name);
+Result<std::vector<SecurityListEntry>> securitiesNamed(Database& db, const QString& name);
 
 }  // namespace kalviren::store

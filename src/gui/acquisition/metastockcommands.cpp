@@ -21,11 +21,11 @@ QString reportText(const acquisition::ImportSummary& s) {
 
 MetaStockCommands::MetaStockCommands(MainWindow& window, app::AppState& state, Prompter& prompter)
     : QObject(&window), m_window(window), m_state(state), m_prompter(prompter), m_pickFolder(dialogFolderPicker()) {
-    m_window.setCommandHandler("opzioniMetastock", [this] { OpenOptions(); });
+    m_window.setCommandHandler("opzioniMetastock", [this] { openOptions(); });
     m_window.setCommandHandler("aggiornaMetastock", [this] { UpdateFromMetaStock(); });
 }
 
-bool MetaStockCommands::OpenOptions() {
+bool MetaStockCommands::openOptions() {
     if (m_runOptions) return m_runOptions();
     MetaStockOptionsWindow w(m_state, m_prompter, m_pickFolder, &m_window);
     return w.exec() == QDialog::Accepted;
@@ -37,7 +37,7 @@ void MetaStockCommands::UpdateFromMetaStock() {
                            "Un'altra elaborazione è in corso: attenderne la fine prima di avviare l'aggiornamento ...");
         return;
     }
-    if (m_state.metaStockOptions.flagWindowMS != 0 && !OpenOptions()) return;
+    if (m_state.metaStockOptions.flagWindowMS != 0 && !openOptions()) return;
     if (m_state.metaStockDir.trimmed().isEmpty()) return;
 
     BusyScope busy(m_window.busy(), "Aggiornamento del DataBase di Kalviren con la Base Dati Metastock in corso ...");
@@ -74,7 +74,7 @@ MetaStockCommands& registerMetaStockCommands(MainWindow& window, app::AppState& 
     return *new MetaStockCommands(window, state, prompter);
 }
 
-std::optional<QString> AssignMetaStockTicker(QWidget* parent, app::AppState& state, Prompter& prompter,
+std::optional<QString> assignMetaStockTicker(QWidget* parent, app::AppState& state, Prompter& prompter,
                                              const FolderPicker& pickFolder, const SecuritySelector& select) {
     auto folder = pickFolder(parent, state.lastFolder);
     if (!folder || folder->trimmed().isEmpty()) return std::nullopt;

@@ -26,8 +26,8 @@ public:
     MetaStockCommands(MainWindow& window, app::AppState& state, Prompter& prompter);
 
     // The commands, as their menu entries run them once the tip check has let them through.
-    // OpenOptions: true when the window was confirmed.
-    bool OpenOptions();
+    // openOptions: true when the window was confirmed.
+    bool openOptions();
     void UpdateFromMetaStock();
 
     // The tests run after an update (stop loss and take profit, trendlines, trading system),
@@ -54,7 +54,7 @@ MetaStockCommands& registerMetaStockCommands(MainWindow& window, app::AppState& 
 // choose a MetaStock folder, pick one of its securities in the selection window's assign mode, and
 // return its symbol, trimmed. Nothing when the user cancels either window, or when the folder has
 // no "Master" (a damaged one is shown as an error). LastFolder keeps the chosen folder.
-std::optional<QString> AssignMetaStockTicker(QWidget* parent, app::AppState& state, Prompter& prompter,
+std::optional<QString> assignMetaStockTicker(QWidget* parent, app::AppState& state, Prompter& prompter,
                                              const FolderPicker& pickFolder = dialogFolderPicker(),
                                              const SecuritySelector& select = dialogSecuritySelector());
 

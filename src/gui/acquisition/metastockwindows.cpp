@@ -163,7 +163,7 @@ void MetaStockOptionsWindow::save() {
     o.flagImportAll = m_all->isChecked() ? -1 : 0;
     o.numPeriodiAgg = QString::number(std::lround(m_days->currentText().trimmed().toDouble()));
     if (m_state.systemDb) {
-        auto saved = app::SaveMetaStockOptions(*m_state.systemDb, o);
+        auto saved = app::saveMetaStockOptions(*m_state.systemDb, o);
         if (!saved) {
             m_prompter.message(this, Prompter::Icon::Critical, app::appTitle(),
                                QString::fromStdString(saved.error().message));

@@ -52,10 +52,10 @@ AllLevelsWindow::AllLevelsWindow(MainWindow& main, app::AppState& state, Prompte
                                             const QVariant& value) -> Result<void> {
         const auto field = alarms::levelFieldOfColumn(query.columns.at(static_cast<std::size_t>(column)).name);
         if (!field) return makeError("Questa colonna non si modifica dalla griglia.");
-        return alarms::WriteLevelField(*state.dataDb, levelRN(query, row), *field, value);
+        return alarms::writeLevelField(*state.dataDb, levelRN(query, row), *field, value);
     });
     m_grid->setDeleteHandler([&state, &query](const std::vector<QVariant>& row) -> Result<void> {
-        auto deleted = alarms::DeleteLevel(*state.dataDb, levelRN(query, row));
+        auto deleted = alarms::deleteLevel(*state.dataDb, levelRN(query, row));
         if (!deleted) return deleted.error();
         return {};
     });

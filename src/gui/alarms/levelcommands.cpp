@@ -13,10 +13,10 @@ namespace kalviren::gui {
 
 LevelCommands::LevelCommands(MainWindow& main, app::AppState& state, Prompter& prompter)
     : QObject(&main), m_main(main), m_state(state), m_prompter(prompter) {
-    main.setCommandHandler("testSLTP", [this] { TestLevels(); });
-    main.setCommandHandler("reimpostaSLTP", [this] { ResetLevels(); });
-    main.setCommandHandler("grigliaSLTP", [this] { OpenAllLevels(); });
-    main.setCommandHandler("cancellaSLTP", [this] { DeleteAllLevels(); });
+    main.setCommandHandler("testSLTP", [this] { testLevels(); });
+    main.setCommandHandler("reimpostaSLTP", [this] { resetLevels(); });
+    main.setCommandHandler("grigliaSLTP", [this] { openAllLevels(); });
+    main.setCommandHandler("cancellaSLTP", [this] { deleteAllLevels(); });
 }
 
 QString LevelCommands::firedText(int count) {
@@ -41,13 +41,13 @@ void LevelCommands::refreshLevelWindows() {
     for (AllLevelsWindow* w : m_main.findChildren<AllLevelsWindow*>()) w->grid()->reload();
 }
 
-void LevelCommands::TestLevels() {
+void LevelCommands::testLevels() {
     if (refusedWhileBusy()) return;
     Result<alarms::LevelTestSummary> run = alarms::LevelTestSummary{};
     {
         app::BatchJobFlag job(m_state);
         BusyScope busy(m_main.busy(), "Test degli Stop Loss e Take Profit ...");
-        run = alarms::TestLevels(*m_state.dataDb, QDateTime::currentDateTime(), m_notifier,
+        run = alarms::testLevels(*m_state.dataDb, QDateTime::currentDateTime(), m_notifier,
                                  m_main.busy().progressCallback());
     }
     if (!run) {
@@ -58,13 +58,13 @@ void LevelCommands::TestLevels() {
     if (run->fired > 0) refreshLevelWindows();
 }
 
-void LevelCommands::ResetLevels() {
+void LevelCommands::resetLevels() {
     if (refusedWhileBusy()) return;
     Result<alarms::LevelResetSummary> reset = alarms::LevelResetSummary{};
     {
         app::BatchJobFlag job(m_state);
         BusyScope busy(m_main.busy(), "Reimposta gli Stop Loss e Take Profit ...");
-        reset = alarms::ResetLevels(*m_state.dataDb, m_main.busy().progressCallback());
+        reset = alarms::resetLevels(*m_state.dataDb, m_main.busy().progressCallback());
     }
     if (!reset) {
         showFailure(reset.error());
@@ -73,17 +73,17 @@ void LevelCommands::ResetLevels() {
     if (reset->changed > 0) refreshLevelWindows();
 }
 
-AllLevelsWindow* LevelCommands::OpenAllLevels() {
+AllLevelsWindow* LevelCommands::openAllLevels() {
     if (!m_state.dataDb) return nullptr;
     auto* window = new AllLevelsWindow(m_main, m_state, m_prompter);
     m_main.addChildWindow(window);
     return window;
 }
 
-void LevelCommands::DeleteAllLevels() {
+void LevelCommands::deleteAllLevels() {
     if (refusedWhileBusy()) return;
     if (!ConfirmNo(m_prompter, &m_main, "Vuoi cancellare tutti gli Stop Loss e Take Profit impostati ?")) return;
-    const Result<int> deleted = alarms::DeleteAllLevels(*m_state.dataDb);
+    const Result<int> deleted = alarms::deleteAllLevels(*m_state.dataDb);
     if (!deleted) {
         showFailure(deleted.error());
         return;

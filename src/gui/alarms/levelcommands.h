@@ -29,13 +29,13 @@ public:
 
     // "&Effettua i Test sugli Allarmi Stop Loss e Take Profit ": a batch job; the count of alarms
     // fired is left in the status bar. Refused while another batch job runs.
-    void TestLevels();
+    void testLevels();
     // "&Reimposta tutti gli Stop Loss e Take Profit": a batch job.
-    void ResetLevels();
+    void resetLevels();
     // "&Griglia di tutti gli Stop Loss e Take Profit ...": a new child window.
-    AllLevelsWindow* OpenAllLevels();
+    AllLevelsWindow* openAllLevels();
     // "Cancella tutti gli &Stop Loss e Take Profit impostati ...", after a question defaulting to No.
-    void DeleteAllLevels();
+    void deleteAllLevels();
 
     // The status-bar text after a test that fired `count` alarms.
     static QString firedText(int count);

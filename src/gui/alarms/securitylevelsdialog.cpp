@@ -155,7 +155,7 @@ bool SecurityLevelsModel::setData(const QModelIndex& index, const QVariant& valu
     if (!typed) return fail(typed.error().message);
 
     if (isNewRowLine(index.row())) {
-        auto added = alarms::AddLevelFromNewRow(*m_state.dataDb, m_securityRN, *field, *typed);
+        auto added = alarms::addLevelFromNewRow(*m_state.dataDb, m_securityRN, *field, *typed);
         if (!added) return fail(added.error().message);
         const int row = levelCount();
         beginInsertRows({}, row, row);
@@ -169,11 +169,11 @@ bool SecurityLevelsModel::setData(const QModelIndex& index, const QVariant& valu
     const std::int32_t rn = levelAt(index.row());
     Result<alarms::Level> stored = makeError("");
     if (*field == alarms::LevelField::Tipo) {
-        stored = alarms::WriteLevelTypeWithNote(*m_state.dataDb, rn, text);
+        stored = alarms::writeLevelTypeWithNote(*m_state.dataDb, rn, text);
     } else {
-        const Result<void> written = alarms::WriteLevelField(*m_state.dataDb, rn, *field, *typed);
+        const Result<void> written = alarms::writeLevelField(*m_state.dataDb, rn, *field, *typed);
         if (!written) return fail(written.error().message);
-        auto level = alarms::ReadLevel(*m_state.dataDb, rn);
+        auto level = alarms::readLevel(*m_state.dataDb, rn);
         if (!level) stored = level.error();
         else if (!*level) stored = makeError("Stop Loss o Take Profit non trovato in Archivio.");
         else stored = **level;
@@ -277,7 +277,7 @@ bool SecurityLevelsDialog::deleteSelectedRows() {
         if (const std::int32_t rn = m_model->levelAt(index.row())) levels.push_back(rn);
     if (levels.empty()) return false;
     for (const std::int32_t rn : levels) {
-        const auto deleted = alarms::DeleteLevel(*m_state.dataDb, rn);
+        const auto deleted = alarms::deleteLevel(*m_state.dataDb, rn);
         if (!deleted) {
             showError(QString::fromStdString(deleted.error().message));
             break;

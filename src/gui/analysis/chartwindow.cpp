@@ -684,7 +684,7 @@ void ChartWindow::wholeSeries() {
     if (!tip(2, "06.03.29.00")) return;
     if (!m_state.dataDb) return;
     // Read afresh: values may have been added since the parameters were loaded.
-    const Result<store::SecurityValueDates> dates = store::ReadValueDates(*m_state.dataDb, m_state.securityParams.rn);
+    const Result<store::SecurityValueDates> dates = store::readValueDates(*m_state.dataDb, m_state.securityParams.rn);
     if (!dates) return;
     m_state.securityParams.firstValueDate = dates->first;
     m_state.securityParams.lastValueDate = dates->last;
@@ -735,11 +735,11 @@ void ChartWindow::startAutoRedraw() {
     const QString prefill = QString::number(m_state.config.startup.intervalloAggiornamentoGrafico);
     std::optional<QString> answer = m_prompter.input(this, title, QString::fromUtf8(kAutoRedrawPrompt), prefill);
     if (!answer) return;
-    double seconds = base::ParseNumberText(*answer).value_or(0);
+    double seconds = base::parseNumberText(*answer).value_or(0);
     if (seconds < 1 || seconds > 60) {
         answer = m_prompter.input(this, title, QString::fromUtf8(kAutoRedrawRetry), prefill);
         if (!answer) return;
-        seconds = base::ParseNumberText(*answer).value_or(0);
+        seconds = base::parseNumberText(*answer).value_or(0);
     }
     const int interval = std::clamp(static_cast<int>(std::nearbyint(std::clamp(seconds, -1e6, 1e6))), 1, 60);
     m_state.config.startup.intervalloAggiornamentoGrafico = static_cast<std::int16_t>(interval);
@@ -801,7 +801,7 @@ void ChartWindow::setTradingFlag(bool on) {
     if (rn == 0 || !m_state.dataDb) return;
     store::SecurityRecord edited;
     edited.flagTrading = on;
-    if (!store::WriteSecurityFields(*m_state.dataDb, rn, edited, {"FlagTrading"})) return;
+    if (!store::writeSecurityFields(*m_state.dataDb, rn, edited, {"FlagTrading"})) return;
     m_state.securityParams.flagTrading = on;
     updateTradingButtons();
     // The picker's trading group no longer matches the archive.
@@ -893,7 +893,7 @@ void ChartWindow::applyModel(int entry) {
     const QString name = m_models->itemText(entry).trimmed();
     if (name.isEmpty()) return;
     const Result<QString> path = chart::chartModelPath(m_state.programDir, name);
-    const Result<chart::ChartModel> model = path ? chart::ReadChartModel(*path) : Result<chart::ChartModel>(path.error());
+    const Result<chart::ChartModel> model = path ? chart::readChartModel(*path) : Result<chart::ChartModel>(path.error());
     if (!model) {
         m_prompter.message(this, Prompter::Icon::Critical, m_state.appTitle, QString::fromUtf8(kMissingModelMessage));
         return;
@@ -932,7 +932,7 @@ void ChartWindow::saveModel() {
     model.switches = switches();
     // A path outside the models folder, or a failed write, is said and writes nothing (an earlier
     // file stays as it was); the list is read again all the same.
-    if (auto saved = chart::SaveChartModel(m_state.programDir, path, model); !saved)
+    if (auto saved = chart::saveChartModel(m_state.programDir, path, model); !saved)
         m_prompter.message(this, Prompter::Icon::Critical, m_state.appTitle,
                            QString::fromStdString(saved.error().message));
     fillModelList();
@@ -942,7 +942,7 @@ void ChartWindow::assignDefaultModel() {
     if (!tip(3, "06.03.30.00")) return;
     const std::int32_t rn = m_state.securityParams.rn;
     if (rn != 0 && m_state.dataDb) {
-        if (auto written = store::WriteDefaultChartModel(*m_state.dataDb, rn, m_models->currentText()))
+        if (auto written = store::writeDefaultChartModel(*m_state.dataDb, rn, m_models->currentText()))
             m_state.securityParams.chartModel = *written;
     }
     redraw();

@@ -68,7 +68,7 @@ TipWindow::TipWindow(store::Database& systemDb, const QString& code, const QStri
     connect(m_cancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
     // The choice is stored at once: checked hides the tip from now on, cleared shows it again.
     connect(m_dontShow, &QCheckBox::toggled, this,
-            [&systemDb, code](bool checked) { (void)app::SetCommandTipFlag(systemDb, code, !checked); });
+            [&systemDb, code](bool checked) { (void)app::setCommandTipFlag(systemDb, code, !checked); });
 }
 
 void TipWindow::reject() { accept(); }
@@ -79,7 +79,7 @@ CommandTipper::CommandTipper(app::AppState& state, Prompter& prompter) : m_state
 
 bool CommandTipper::check(int level, const QString& code, QWidget* parent) {
     if (!m_state.systemDb || code.isEmpty()) return true;
-    auto tip = app::LookupCommandTip(*m_state.systemDb, m_state.introFlags, level, code);
+    auto tip = app::lookupCommandTip(*m_state.systemDb, m_state.introFlags, level, code);
     if (!tip) return true;  // a tip that cannot be read never blocks the command
     switch (tip->action) {
     case app::TipLookup::Action::Run: return true;

@@ -117,7 +117,7 @@ void PasswordChangeDialog::onOk() {
         m_password->setFocus();
         return;
     }
-    if (auto stored = app::StoreUserPassword(m_systemDb, app::storedFormOfNewPassword(m_password->text())); !stored) {
+    if (auto stored = app::storeUserPassword(m_systemDb, app::storedFormOfNewPassword(m_password->text())); !stored) {
         m_prompter.message(this, Prompter::Icon::Critical, app::appTitle(),
                            QString::fromStdString(stored.error().message));
         return;

@@ -77,7 +77,7 @@ PreferencesDialog::PreferencesDialog(app::AppState& state, app::RegionalSwap& re
         if (m_runMetaStockOptions) m_runMetaStockOptions();
     });
 
-    auto current = app::ReadPreferences(m_state);
+    auto current = app::readPreferences(m_state);
     if (!current) {
         m_prompter.message(this, Prompter::Icon::Critical, m_state.appTitle,
                            QString::fromStdString(current.error().message));
@@ -109,7 +109,7 @@ void PreferencesDialog::onOk() {
     c.lastDatabase = m_lastDatabase->isChecked();
     c.lastPortfolio = m_lastPortfolio->isChecked();
     c.regionalSwap = m_regional->isChecked();
-    if (auto applied = app::ApplyPreferences(m_state, c); !applied) {
+    if (auto applied = app::applyPreferences(m_state, c); !applied) {
         m_prompter.message(this, Prompter::Icon::Critical, m_state.appTitle,
                            QString::fromStdString(applied.error().message));
         return;
@@ -120,7 +120,7 @@ void PreferencesDialog::onOk() {
 }
 
 void PreferencesDialog::onResetTips() {
-    if (auto reset = app::ResetAllCommandTips(*m_state.systemDb); !reset) {
+    if (auto reset = app::resetAllCommandTips(*m_state.systemDb); !reset) {
         m_prompter.message(this, Prompter::Icon::Critical, m_state.appTitle,
                            QString::fromStdString(reset.error().message));
         return;

@@ -112,7 +112,7 @@ void Program::showSplash() {
 }
 
 Program::Outcome Program::start(const LaunchOptions& options) {
-    auto started = app::StartupCore(m_state, {options.programDir, options.commandLine, QDate::currentDate()});
+    auto started = app::startupCore(m_state, {options.programDir, options.commandLine, QDate::currentDate()});
     if (!started) {
         m_prompter.message(nullptr, Prompter::Icon::Warning, app::kDatabaseWarningCaption,
                            QString::fromStdString(started.error().message));
@@ -142,7 +142,7 @@ Program::Outcome Program::start(const LaunchOptions& options) {
     // A password still kept in the clear by an older release is rewritten as a hash.
     if (!app::isPasswordHash(m_state.userPassword)) {
         const QString hashed = app::hashPassword(m_state.userPassword);
-        if (app::StoreUserPassword(*m_state.systemDb, hashed)) m_state.userPassword = hashed;
+        if (app::storeUserPassword(*m_state.systemDb, hashed)) m_state.userPassword = hashed;
     }
 
     m_main = std::make_unique<MainWindow>(m_state, m_regional, m_prompter);
@@ -160,7 +160,7 @@ void Program::shutdown() {
         m_main->savePlacement();
         m_main->hide();
     }
-    auto saved = app::ShutdownCore(m_state);
+    auto saved = app::shutdownCore(m_state);
     m_regional.restore();
     if (!saved) {
         m_prompter.message(nullptr, Prompter::Icon::Warning, m_state.appTitle,

@@ -44,7 +44,7 @@ PortfoliosWindow* PortfolioCommands::archiveWindow() const { return m_archive; }
 PortfolioListWindow* PortfolioCommands::listWindow() const { return m_list; }
 
 bool PortfolioCommands::activate(std::int32_t rn) {
-    auto done = portfolio::ActivatePortfolio(m_state, rn);
+    auto done = portfolio::activatePortfolio(m_state, rn);
     if (!done) {
         showError(QString::fromStdString(done.error().message));
         return false;
@@ -54,7 +54,7 @@ bool PortfolioCommands::activate(std::int32_t rn) {
 }
 
 void PortfolioCommands::deactivate() {
-    portfolio::DeactivatePortfolio(m_state);
+    portfolio::deactivatePortfolio(m_state);
     activeChanged();
 }
 

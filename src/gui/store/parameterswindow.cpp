@@ -279,8 +279,8 @@ ParametersWindow::ParametersWindow(app::AppState& state, store::SecurityParams& 
         if (!m_filling && m_unloadPicker) m_unloadPicker();  // its trading node must be built again
     });
 
-    auto record = store::ReadSecurityRecord(*m_state.dataDb, m_state.currentSecurityRN);
-    auto dates = record ? store::ReadValueDates(*m_state.dataDb, m_state.currentSecurityRN)
+    auto record = store::readSecurityRecord(*m_state.dataDb, m_state.currentSecurityRN);
+    auto dates = record ? store::readValueDates(*m_state.dataDb, m_state.currentSecurityRN)
                         : Result<store::SecurityValueDates>(record.error());
     if (!dates) {
         showError(dates.error());
@@ -290,7 +290,7 @@ ParametersWindow::ParametersWindow(app::AppState& state, store::SecurityParams& 
     m_record = *record;
     m_loaded = true;
     const bool cumulative = m_current.cumulativeEquity;
-    m_current = store::SecurityParamsFrom(m_record, *dates);
+    m_current = store::securityParamsFrom(m_record, *dates);
     m_current.cumulativeEquity = cumulative;
     fill();
 }
@@ -379,7 +379,7 @@ void ParametersWindow::fill() {
 
     m_chartModel->clear();
     m_chartModel->addItem(QString());
-    m_chartModel->addItems(store::ChartModelNames(m_state.programDir));
+    m_chartModel->addItems(store::chartModelNames(m_state.programDir));
     int model = 0;
     const QString aux1 = m_record.aux1.left(store::kChartModelLength).trimmed();
     for (int i = 1; i < m_chartModel->count() && model == 0; ++i) {
@@ -406,14 +406,14 @@ void ParametersWindow::primaryKindChanged() {
 
 void ParametersWindow::showLastRun() {
     if (!m_loaded) return;
-    auto last = store::LastOptimiserRun(*m_state.dataDb, m_record.rn, m_primaryKind->isChecked());
+    auto last = store::lastOptimiserRun(*m_state.dataDb, m_record.rn, m_primaryKind->isChecked());
     m_lastRun->setText(last ? base::dateText(*last) : QString());
 }
 
 void ParametersWindow::chartModelChosen() {
     if (m_filling || !m_loaded) return;
     // Stored at once, as chosen: the analysis windows open with it from now on.
-    auto written = store::WriteDefaultChartModel(*m_state.dataDb, m_record.rn, m_chartModel->currentText());
+    auto written = store::writeDefaultChartModel(*m_state.dataDb, m_record.rn, m_chartModel->currentText());
     if (!written) {
         showError(written.error());
         return;
@@ -448,21 +448,21 @@ bool ParametersWindow::save() {
     if (!editedValuesInRange()) return false;
     store::SecurityRecord edited = m_record;
     static_cast<store::SecurityParameters&>(edited) = collect();
-    auto written = store::WriteSecurityFields(*m_state.dataDb, m_record.rn, edited, m_edited);
+    auto written = store::writeSecurityFields(*m_state.dataDb, m_record.rn, edited, m_edited);
     if (!written) {
         showError(written.error());
         return false;
     }
     // Read back: the row as stored, with whatever another window saved meanwhile.
-    auto record = store::ReadSecurityRecord(*m_state.dataDb, m_record.rn);
+    auto record = store::readSecurityRecord(*m_state.dataDb, m_record.rn);
     if (!record) {
         showError(record.error());
         return false;
     }
-    auto dates = store::ReadValueDates(*m_state.dataDb, m_record.rn);
+    auto dates = store::readValueDates(*m_state.dataDb, m_record.rn);
     m_record = *record;
     const bool cumulative = m_current.cumulativeEquity;
-    m_current = store::SecurityParamsFrom(m_record, dates ? *dates : store::SecurityValueDates{});
+    m_current = store::securityParamsFrom(m_record, dates ? *dates : store::SecurityValueDates{});
     m_current.cumulativeEquity = cumulative;
     fill();
     Q_EMIT saved(m_current);
@@ -475,7 +475,7 @@ void ParametersWindow::saveModel(store::ParameterModel kind) {
     if (path.isEmpty()) return;
     const QString extension = store::parameterModelExtension(kind);
     if (QFileInfo(path).suffix().compare(extension, Qt::CaseInsensitive) != 0) path += "." + extension;
-    auto saved = store::SaveParameterModel(path, kind, collect());
+    auto saved = store::saveParameterModel(path, kind, collect());
     if (!saved) showError(saved.error());
 }
 
@@ -484,7 +484,7 @@ void ParametersWindow::loadModel(store::ParameterModel kind) {
     const QString path = m_dialogs.open(this, texts.loadTitle, store::modelsFolder(m_state.programDir), texts.filter);
     if (path.isEmpty()) return;
     store::SecurityParameters params = collect();
-    auto loaded = store::LoadParameterModel(path, kind, params);
+    auto loaded = store::loadParameterModel(path, kind, params);
     if (!loaded) {
         showError(loaded.error());
         return;

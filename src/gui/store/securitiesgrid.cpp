@@ -43,13 +43,13 @@ SecuritiesGrid::SecuritiesGrid(app::AppState& state, Prompter& prompter, QWidget
     m_grid->setEditHandler(
         [this, &state](const std::vector<QVariant>& row, int column, const QVariant& value) -> Result<void> {
             const auto rn = static_cast<std::int32_t>(row.at(0).toLongLong());
-            auto record = store::ReadSecurityRecord(*state.dataDb, rn);
+            auto record = store::readSecurityRecord(*state.dataDb, rn);
             if (!record) return record.error();
             const QString field = m_grid->query().columns.at(static_cast<std::size_t>(column)).name;
             QString* target = textField(*record, field);
             if (!target) return makeError("Il campo " + field.toStdString() + " non si modifica dalla griglia.");
             *target = base::DbText(value.toString());
-            return store::WriteSecurityFields(*state.dataDb, rn, *record, {field.toStdString()});
+            return store::writeSecurityFields(*state.dataDb, rn, *record, {field.toStdString()});
         });
 }
 

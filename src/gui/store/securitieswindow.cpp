@@ -290,7 +290,7 @@ std::int32_t SecuritiesWindow::currentRN() const {
 }
 
 void SecuritiesWindow::reloadList() {
-    auto list = store::ListSecurities(*m_state.dataDb);
+    auto list = store::listSecurities(*m_state.dataDb);
     if (!list) {
         showError(list.error());
         return;  // the list as it was
@@ -313,7 +313,7 @@ void SecuritiesWindow::showRow(int index) {
     }
     m_index = std::clamp(index, 0, count() - 1);
     const std::int32_t rn = m_list[static_cast<std::size_t>(m_index)].rn;
-    auto record = store::ReadSecurityRecord(*m_state.dataDb, rn);
+    auto record = store::readSecurityRecord(*m_state.dataDb, rn);
     if (!record) {
         // Deleted elsewhere since the list was read: read the list again and show that position.
         reloadList();
@@ -327,7 +327,7 @@ void SecuritiesWindow::showRow(int index) {
             return;
         }
         m_index = std::clamp(m_index, 0, count() - 1);
-        record = store::ReadSecurityRecord(*m_state.dataDb, m_list[static_cast<std::size_t>(m_index)].rn);
+        record = store::readSecurityRecord(*m_state.dataDb, m_list[static_cast<std::size_t>(m_index)].rn);
         if (!record) {
             showError(record.error());
             showEmpty();
@@ -336,7 +336,7 @@ void SecuritiesWindow::showRow(int index) {
     }
     m_record = *record;
     fillFields(m_record);
-    auto dates = store::ReadValueDates(*m_state.dataDb, m_record.rn);
+    auto dates = store::readValueDates(*m_state.dataDb, m_record.rn);
     m_firstDate->setText(dates ? base::dateText(dates->first) : QString());
     m_lastDate->setText(dates ? base::dateText(dates->last) : QString());
     m_state.currentSecurityRN = m_record.rn;
@@ -412,7 +412,7 @@ bool SecuritiesWindow::saveRecord() {
     } else {
         if (m_index < 0) return true;
         rn = m_record.rn;
-        auto written = store::WriteSecurityFields(*m_state.dataDb, rn, typedRecord(), m_edited);
+        auto written = store::writeSecurityFields(*m_state.dataDb, rn, typedRecord(), m_edited);
         if (!written) {
             showError(written.error());
             return false;
@@ -526,7 +526,7 @@ void SecuritiesWindow::onYahoo() {
                            "Il Titolo corrente non ha un codice nel campo Ticker 3 (Yahoo Finanza Italia).");
         return;
     }
-    const QUrl url = store::YahooQuotePageUrl(code);
+    const QUrl url = store::yahooQuotePageUrl(code);
     if (!m_openUrl || !m_openUrl(url)) {
         m_prompter.message(this, Prompter::Icon::Warning, m_state.appTitle,
                            "Impossibile aprire la pagina " + url.toString() + " .");
@@ -537,7 +537,7 @@ void SecuritiesWindow::onAssignTicker1() {
     if (!m_newRow && m_index < 0) return;
     if (!m_main.tipper().check(3, "04.01.03.00", this)) return;
     // The symbol of a security chosen in a MetaStock folder.
-    if (auto symbol = AssignMetaStockTicker(this, m_state, m_prompter)) m_fields.at("Ticker1")->setText(*symbol);
+    if (auto symbol = assignMetaStockTicker(this, m_state, m_prompter)) m_fields.at("Ticker1")->setText(*symbol);
 }
 
 void SecuritiesWindow::onAssignTicker3() {

@@ -409,7 +409,7 @@ bool SecurityPicker::addToPortfolio(const PickedSecurity& security) {
     const std::int32_t firstNp = m_addition.rowCount + 1;
     Result<void> added;
     if (m_addition.wholeGroup) {
-        auto r = store::AddGroupToPortfolio(*m_state.dataDb, portfolio, security.rn, firstNp);
+        auto r = store::addGroupToPortfolio(*m_state.dataDb, portfolio, security.rn, firstNp);
         if (!r) added = r.error();
     } else {
         auto r = store::AddSecurityToPortfolio(*m_state.dataDb, portfolio, security.rn, firstNp);

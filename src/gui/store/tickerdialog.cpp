@@ -89,7 +89,7 @@ void TickerDialog::prepare() {
 
 void TickerDialog::loadList(const QString& fileName) {
     // A list that cannot be read leaves the one shown as it was.
-    auto lines = store::ReadTickerList(base::findFileNoCase(m_programDir, fileName));
+    auto lines = store::readTickerList(base::findFileNoCase(m_programDir, fileName));
     if (!lines) return;
     m_lines = *lines;
     m_found = 0;

@@ -60,7 +60,7 @@ TransformDialog::TransformDialog(app::AppState& state, Prompter& prompter, BusyF
     m_calendar.registerTarget(kCalendarTransformFrom, m_from);
     m_calendar.registerTarget(kCalendarTransformTo, m_to);
 
-    const auto valueDates = store::ReadValueDates(*m_state.dataDb, m_rn);
+    const auto valueDates = store::readValueDates(*m_state.dataDb, m_rn);
     const bool hasValues = valueDates && valueDates->first.isValid() && valueDates->last.isValid();
     m_from->setText(base::dateText(hasValues ? valueDates->first : QDate::currentDate()));
     m_to->setText(base::dateText(hasValues ? valueDates->last : QDate::currentDate()));
@@ -99,7 +99,7 @@ bool TransformDialog::eventFilter(QObject* watched, QEvent* event) {
         const bool from = watched == m_from;
         // The calendar opens on the day already typed, when it is one.
         const QString typed = from ? m_from->text() : m_to->text();
-        const Result<store::DatePeriod> day = store::TransformPeriod(typed, typed);
+        const Result<store::DatePeriod> day = store::transformPeriod(typed, typed);
         m_calendar.PickDate(from ? kCalendarTransformFrom : kCalendarTransformTo, day ? day->from : QDate(), this);
         return true;
     }
@@ -111,7 +111,7 @@ void TransformDialog::warn(const QString& text) {
 }
 
 void TransformDialog::onOk() {
-    const Result<store::DatePeriod> period = store::TransformPeriod(m_from->text(), m_to->text());
+    const Result<store::DatePeriod> period = store::transformPeriod(m_from->text(), m_to->text());
     if (!period) {
         warn(QString::fromStdString(period.error().message));
         reject();
@@ -120,7 +120,7 @@ void TransformDialog::onOk() {
     const store::TransformChoice choice = m_euro->isChecked()     ? store::TransformChoice::Euro
                                           : m_divide->isChecked() ? store::TransformChoice::Divide
                                                                   : store::TransformChoice::Multiply;
-    const Result<float> divisor = store::TransformDivisor(choice, m_value->text(), m_state.config.startup.valoreEuro);
+    const Result<float> divisor = store::transformDivisor(choice, m_value->text(), m_state.config.startup.valoreEuro);
     if (!divisor) {
         warn(QString::fromStdString(divisor.error().message));
         reject();
@@ -177,7 +177,7 @@ void ValueCommands::showValuesAtDate(QDate date) {
                            QString::fromStdString(found.error().message));
         return;
     }
-    m_prompter.message(&m_main, Prompter::Icon::Information, m_state.appTitle, store::ValuesAtDateText(date, *found));
+    m_prompter.message(&m_main, Prompter::Icon::Information, m_state.appTitle, store::valuesAtDateText(date, *found));
 }
 
 void ValueCommands::transformValues() {

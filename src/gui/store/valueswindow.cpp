@@ -103,7 +103,7 @@ Result<void> ValuesModel::setSecurity(std::int32_t rn) {
     std::fill(m_pendingSet.begin(), m_pendingSet.end(), false);
     Result<void> outcome;
     if (rn != 0) {
-        auto rows = store::ReadSecurityValues(*m_state.dataDb, rn);
+        auto rows = store::readSecurityValues(*m_state.dataDb, rn);
         if (rows) {
             m_rn = rn;
             m_rows = std::move(*rows);
@@ -182,7 +182,7 @@ bool ValuesModel::setData(const QModelIndex& index, const QVariant& value, int r
         }
         edited.data = base::toDaySerial(day->toDate());
     } else {
-        std::optional<double> number = text.isEmpty() ? std::optional<double>(0.0) : base::ParseNumberText(text);
+        std::optional<double> number = text.isEmpty() ? std::optional<double>(0.0) : base::parseNumberText(text);
         if (!number || std::fabs(*number) > std::numeric_limits<float>::max())
             return fail((QStringLiteral("il valore ") + quoted + where + QStringLiteral(" non è un numero.")).toStdString());
         field(edited, column) = static_cast<float>(*number);
@@ -199,7 +199,7 @@ bool ValuesModel::setData(const QModelIndex& index, const QVariant& value, int r
 
     const std::int64_t original = m_rows[static_cast<std::size_t>(index.row())].data;
     const Result<store::ValueRow> written =
-        store::WriteValueRow(*m_state.dataDb, m_rn, original, edited, column == Chiusura);
+        store::writeValueRow(*m_state.dataDb, m_rn, original, edited, column == Chiusura);
     if (!written) return fail(written.error().message);
     m_rows[static_cast<std::size_t>(index.row())] = *written;
     Q_EMIT dataChanged(this->index(index.row(), 0), this->index(index.row(), ColumnCount - 1));
@@ -224,7 +224,7 @@ Result<bool> ValuesModel::commitNewRow() {
                 .toStdString(),
             "Valori");
     }
-    const Result<store::ValueRow> written = store::WriteValueRow(*m_state.dataDb, m_rn, std::nullopt, m_pending, true);
+    const Result<store::ValueRow> written = store::writeValueRow(*m_state.dataDb, m_rn, std::nullopt, m_pending, true);
     if (!written) return written.error();
     const int at = static_cast<int>(m_rows.size());
     beginInsertRows({}, at, at);
@@ -255,7 +255,7 @@ Result<void> ValuesModel::deleteRows(std::vector<int> modelRows) {
     for (const int row : modelRows) {
         if (row < 0 || row >= static_cast<int>(m_rows.size())) continue;  // the new-row line
         const Result<void> deleted =
-            store::DeleteValueRow(*m_state.dataDb, m_rn, m_rows[static_cast<std::size_t>(row)].data);
+            store::deleteValueRow(*m_state.dataDb, m_rn, m_rows[static_cast<std::size_t>(row)].data);
         if (!deleted) return deleted;
         beginRemoveRows({}, row, row);
         m_rows.erase(m_rows.begin() + row);
@@ -360,7 +360,7 @@ std::int32_t ValuesWindow::currentRN() const {
 }
 
 void ValuesWindow::reloadList() {
-    auto list = store::ListSecurities(*m_state.dataDb);
+    auto list = store::listSecurities(*m_state.dataDb);
     if (!list) {
         showError(QString::fromStdString(list.error().message));
         return;

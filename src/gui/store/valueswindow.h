@@ -35,7 +35,7 @@ inline constexpr int kPickValuesPosition = 11;
 
 // The values of one security, oldest first as read, then one empty new-row line. Cells show the
 // program's formats ("#,##0.000" prices, "0.000" change, "#,##0" volume, "dd/mm/yy" days); an edit
-// of a stored row is written at once through store::WriteValueRow. The new-row line keeps what is
+// of a stored row is written at once through store::writeValueRow. The new-row line keeps what is
 // typed into it, cell by cell, until commitNewRow() writes it: the window calls that when the user
 // leaves the line, so the line stays where it is while the user goes from one of its cells to the
 // next.

@@ -86,7 +86,7 @@ TEST(MetaStockDates, NumbersToText) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MbfDateToText(c.number), QString(c.text)) << c.number;
-        const auto d = MbfDateToDate(c.number);
+        const auto d = mbfDateToDate(c.number);
         EXPECT_EQ(d.value_or(QDate()), c.date) << c.number;
     }
 }

@@ -65,7 +65,7 @@ protected:
         return out;
     }
 
-    static std::int64_t dayOf(const MsBar& b) { return base::toDaySerial(*MbfDateToDate(b.date)); }
+    static std::int64_t dayOf(const MsBar& b) { return base::toDaySerial(*mbfDateToDate(b.date)); }
 
     TempFolder tmp;
     app::AppState state;

@@ -43,7 +43,7 @@ protected:
         return static_cast<std::int32_t>(db.lastInsertRowId());
     }
     Level level(std::int32_t rn) {
-        auto l = ReadLevel(db, rn);
+        auto l = readLevel(db, rn);
         EXPECT_TRUE(l.ok());
         EXPECT_TRUE(l.ok() && l->has_value()) << "level " << rn;
         return l.ok() && l->has_value() ? **l : Level{};
@@ -126,7 +126,7 @@ TEST_F(Levels, EachKindFiresOnItsSideOfTheLevel) {
         addClose(eni, 1, c.close);
         const auto rn = addLevel(eni, c.tipo, 10.1f, -1, 0, "  mia nota ");
 
-        auto run = TestLevels(db, kNow);
+        auto run = testLevels(db, kNow);
         ASSERT_TRUE(run.ok()) << run.error().message;
         EXPECT_EQ(run->fired, c.fires ? 1 : 0);
         EXPECT_EQ(level(rn).scattato, c.fires);
@@ -153,7 +153,7 @@ TEST_F(Levels, FiresOnlyWhenArmedAndSwitchedOnAndOnlyOnce) {
     const auto alreadyFired = addLevel(tpOff, "<", 90.0f, -1, -1);
     const auto unknown = addLevel(tpOff, "=", 50.0f);
 
-    auto first = TestLevels(db, kNow);
+    auto first = testLevels(db, kNow);
     ASSERT_TRUE(first.ok());
     EXPECT_EQ(first->armed, 6);
     EXPECT_EQ(first->fired, 3);
@@ -163,14 +163,14 @@ TEST_F(Levels, FiresOnlyWhenArmedAndSwitchedOnAndOnlyOnce) {
     for (auto rn : {stopKept, profitKept, inactive, unknown}) EXPECT_FALSE(level(rn).scattato) << rn;
     EXPECT_TRUE(level(alreadyFired).scattato);
 
-    auto second = TestLevels(db, kNow);
+    auto second = testLevels(db, kNow);
     ASSERT_TRUE(second.ok());
     EXPECT_EQ(second->fired, 0) << "a fired level waits for its reset";
     EXPECT_EQ(alarms().size(), 3u);
 
     // Switching the stop losses on lets the kept one fire at the next test.
     db.exec("UPDATE Titoli SET AllarmeSL = -1");
-    auto third = TestLevels(db, kNow);
+    auto third = testLevels(db, kNow);
     ASSERT_TRUE(third.ok());
     EXPECT_EQ(third->fired, 1);
     EXPECT_TRUE(level(stopKept).scattato);
@@ -192,7 +192,7 @@ TEST_F(Levels, TestReadsTheLatestCloseSkipsSecuritiesWithoutValuesAndNotifiesInO
 
     RecordingNotifier notifier;
     std::vector<int> percents;
-    auto run = TestLevels(db, kNow, &notifier, [&](int p) { percents.push_back(p); });
+    auto run = testLevels(db, kNow, &notifier, [&](int p) { percents.push_back(p); });
     ASSERT_TRUE(run.ok());
     EXPECT_EQ(run->skipped, 2);
     EXPECT_EQ(run->fired, 4);
@@ -223,7 +223,7 @@ TEST_F(Levels, TestReadsTheLatestCloseSkipsSecuritiesWithoutValuesAndNotifiesInO
 TEST_F(Levels, TestOnAnEmptyTableWritesNothing) {
     addClose(addSecurity("Eni"), 1, 1.0f);
     RecordingNotifier notifier;
-    auto run = TestLevels(db, kNow, &notifier);
+    auto run = testLevels(db, kNow, &notifier);
     ASSERT_TRUE(run.ok());
     EXPECT_EQ(run->armed, 0);
     EXPECT_TRUE(alarms().empty());
@@ -243,7 +243,7 @@ TEST_F(Levels, ALevelThatCannotBeWrittenIsLeftWholeAndTheRunGoesOn) {
             " BEGIN SELECT RAISE(ABORT, 'riga bloccata'); END");
 
     RecordingNotifier notifier;
-    auto run = TestLevels(db, kNow, &notifier);
+    auto run = testLevels(db, kNow, &notifier);
     ASSERT_TRUE(run.ok()) << run.error().message;
     EXPECT_EQ(run->fired, 2);
     EXPECT_EQ(run->failed, 1);
@@ -281,7 +281,7 @@ TEST_F(Levels, TestOverTwoThousandSecuritiesWritesExactlyTheExpectedRows) {
         tx.commit();
     }
 
-    auto run = TestLevels(db, kNow);
+    auto run = testLevels(db, kNow);
     ASSERT_TRUE(run.ok());
     EXPECT_EQ(run->fired, static_cast<int>(expected.size()));
     std::vector<Row> written;
@@ -323,7 +323,7 @@ TEST_F(Levels, ResetReorientsAroundTheCloseAndRearms) {
     const auto noValues = addLevel(addSecurity("Vuoto"), "<", 12.0f, -1, -1, "vecchia");
 
     std::vector<int> percents;
-    auto reset = ResetLevels(db, [&](int p) { percents.push_back(p); });
+    auto reset = resetLevels(db, [&](int p) { percents.push_back(p); });
     ASSERT_TRUE(reset.ok());
     EXPECT_EQ(reset->levels, 11);
     EXPECT_EQ(reset->skipped, 1);
@@ -348,12 +348,12 @@ TEST_F(Levels, StopLossAboveTheCloseFiresThenTheResetTurnsIt) {
     const auto eni = addSecurity("Eni");
     addClose(eni, 1, 10.0f);
     const auto rn = addLevel(eni, "<", 11.0f);
-    ASSERT_EQ(TestLevels(db, kNow)->fired, 1);
-    ASSERT_TRUE(ResetLevels(db).ok());
+    ASSERT_EQ(testLevels(db, kNow)->fired, 1);
+    ASSERT_TRUE(resetLevels(db).ok());
     EXPECT_EQ(level(rn).tipo, ">");
-    EXPECT_EQ(TestLevels(db, kNow)->fired, 0);
+    EXPECT_EQ(testLevels(db, kNow)->fired, 0);
     addClose(eni, 2, 11.5f);
-    EXPECT_EQ(TestLevels(db, kNow)->fired, 1);
+    EXPECT_EQ(testLevels(db, kNow)->fired, 1);
     EXPECT_EQ(alarms().back().tipo, "Take Profit");
 }
 
@@ -370,7 +370,7 @@ TEST_F(Levels, CreateAtAPriceTakesItsSideOfTheLastClose) {
         {10.0f, "<", "Perforazione al Ribasso del Supporto"},
     };
     for (const Case& c : cases) {
-        auto created = CreateLevelAtPrice(db, eni, c.price, 10.1f);
+        auto created = createLevelAtPrice(db, eni, c.price, 10.1f);
         ASSERT_TRUE(created.ok());
         const Level stored = level(created->rn);
         EXPECT_EQ(stored.tipo, c.tipo);
@@ -386,31 +386,31 @@ TEST_F(Levels, CreateAtAPriceTakesItsSideOfTheLastClose) {
 TEST_F(Levels, ChartToolsActOnTheNearestLevelTiesToTheOlder) {
     const auto eni = addSecurity("Eni");
     const auto other = addSecurity("Altro");
-    EXPECT_FALSE(NearestLevel(db, eni, 10.0f)->has_value());
-    EXPECT_FALSE(MoveNearestLevel(db, eni, 10.0f, 11.0f)->has_value());
-    EXPECT_FALSE(ToggleNearestLevel(db, eni, 10.0f)->has_value());
-    EXPECT_FALSE(DeleteNearestLevel(db, eni, 10.0f)->has_value());
+    EXPECT_FALSE(nearestLevel(db, eni, 10.0f)->has_value());
+    EXPECT_FALSE(moveNearestLevel(db, eni, 10.0f, 11.0f)->has_value());
+    EXPECT_FALSE(toggleNearestLevel(db, eni, 10.0f)->has_value());
+    EXPECT_FALSE(deleteNearestLevel(db, eni, 10.0f)->has_value());
 
     addLevel(other, "<", 10.0f);  // another security's level is never the nearest
     const auto low = addLevel(eni, "<", 9.0f);
     const auto high = addLevel(eni, ">", 11.0f);
     const auto far = addLevel(eni, ">", 20.0f);
 
-    EXPECT_EQ((*NearestLevel(db, eni, 10.0f))->rn, low) << "a tie goes to the lower RN";
-    EXPECT_EQ((*NearestLevel(db, eni, 10.6f))->rn, high);
-    EXPECT_EQ((*NearestLevel(db, eni, 100.0f))->rn, far);
+    EXPECT_EQ((*nearestLevel(db, eni, 10.0f))->rn, low) << "a tie goes to the lower RN";
+    EXPECT_EQ((*nearestLevel(db, eni, 10.6f))->rn, high);
+    EXPECT_EQ((*nearestLevel(db, eni, 100.0f))->rn, far);
 
-    auto moved = MoveNearestLevel(db, eni, 10.9f, 12.5f);
+    auto moved = moveNearestLevel(db, eni, 10.9f, 12.5f);
     ASSERT_TRUE(moved.ok() && moved->has_value());
     EXPECT_EQ((*moved)->rn, high);
     EXPECT_EQ(level(high).valore, 12.5f);
 
-    EXPECT_FALSE((*ToggleNearestLevel(db, eni, 9.1f))->attivo);
-    EXPECT_TRUE((*ToggleNearestLevel(db, eni, 9.1f))->attivo);
+    EXPECT_FALSE((*toggleNearestLevel(db, eni, 9.1f))->attivo);
+    EXPECT_TRUE((*toggleNearestLevel(db, eni, 9.1f))->attivo);
     EXPECT_EQ(rawInt("SELECT Attivo FROM SLeTP WHERE RN = " + std::to_string(low)), -1);
 
-    EXPECT_EQ((*DeleteNearestLevel(db, eni, 19.0f))->rn, far);
-    EXPECT_FALSE(ReadLevel(db, far)->has_value());
+    EXPECT_EQ((*deleteNearestLevel(db, eni, 19.0f))->rn, far);
+    EXPECT_FALSE(readLevel(db, far)->has_value());
     EXPECT_EQ(rawInt("SELECT COUNT(*) FROM SLeTP"), 3);
 }
 
@@ -418,38 +418,38 @@ TEST_F(Levels, GridEditsStoreTheirFieldsAsTheTableHoldsThem) {
     const auto eni = addSecurity("Eni");
     const auto rn = addLevel(eni, "<", 10.0f, 0, -1, "vecchia");
 
-    ASSERT_TRUE(WriteLevelField(db, rn, LevelField::Attivo, QVariant(qlonglong(1))).ok());
+    ASSERT_TRUE(writeLevelField(db, rn, LevelField::Attivo, QVariant(qlonglong(1))).ok());
     EXPECT_EQ(rawInt("SELECT Attivo FROM SLeTP"), -1) << "a typed 1 is stored as true";
-    ASSERT_TRUE(WriteLevelField(db, rn, LevelField::Scattato, QVariant(false)).ok());
+    ASSERT_TRUE(writeLevelField(db, rn, LevelField::Scattato, QVariant(false)).ok());
     EXPECT_EQ(rawInt("SELECT Scattato FROM SLeTP"), 0);
     // A level is stored as the Single it is, whatever precision it arrives in, so that it meets a
     // close of the same price as an equal.
-    ASSERT_TRUE(WriteLevelField(db, rn, LevelField::Valore, QVariant(10.1)).ok());
+    ASSERT_TRUE(writeLevelField(db, rn, LevelField::Valore, QVariant(10.1)).ok());
     EXPECT_EQ(rawDouble("SELECT Valore FROM SLeTP"), static_cast<double>(10.1f));
-    ASSERT_TRUE(WriteLevelField(db, rn, LevelField::Note, QVariant(QString("   "))).ok());
+    ASSERT_TRUE(writeLevelField(db, rn, LevelField::Note, QVariant(QString("   "))).ok());
     EXPECT_EQ(level(rn).note, " ");
-    ASSERT_TRUE(WriteLevelField(db, rn, LevelField::Tipo, QVariant(QString(" >= "))).ok());
+    ASSERT_TRUE(writeLevelField(db, rn, LevelField::Tipo, QVariant(QString(" >= "))).ok());
     EXPECT_EQ(level(rn).tipo, ">=");
     EXPECT_EQ(level(rn).note, " ") << "the all-levels grid leaves the note alone";
 
-    EXPECT_FALSE(WriteLevelField(db, rn, LevelField::Valore, QVariant(QString("dieci"))).ok());
-    EXPECT_FALSE(WriteLevelField(db, rn + 100, LevelField::Note, QVariant(QString("x"))).ok());
+    EXPECT_FALSE(writeLevelField(db, rn, LevelField::Valore, QVariant(QString("dieci"))).ok());
+    EXPECT_FALSE(writeLevelField(db, rn + 100, LevelField::Note, QVariant(QString("x"))).ok());
 
     // The per-security window's type cell brings the standard note of the four types only.
-    auto typed = WriteLevelTypeWithNote(db, rn, "<=");
+    auto typed = writeLevelTypeWithNote(db, rn, "<=");
     ASSERT_TRUE(typed.ok());
     EXPECT_EQ(typed->note, "Raggiungimento o Rottura del Supporto");
-    ASSERT_TRUE(WriteLevelField(db, rn, LevelField::Note, QVariant(QString("mia"))).ok());
-    typed = WriteLevelTypeWithNote(db, rn, "circa");
+    ASSERT_TRUE(writeLevelField(db, rn, LevelField::Note, QVariant(QString("mia"))).ok());
+    typed = writeLevelTypeWithNote(db, rn, "circa");
     ASSERT_TRUE(typed.ok());
     EXPECT_EQ(typed->tipo, "circa");
     EXPECT_EQ(typed->note, "mia");
-    EXPECT_FALSE(WriteLevelTypeWithNote(db, rn + 100, "<").ok());
+    EXPECT_FALSE(writeLevelTypeWithNote(db, rn + 100, "<").ok());
 }
 
 TEST_F(Levels, NewRowLineAddsALevelWithTheTypedFieldAndDefaults) {
     const auto eni = addSecurity("Eni");
-    auto byType = AddLevelFromNewRow(db, eni, LevelField::Tipo, QVariant(QString(">")));
+    auto byType = addLevelFromNewRow(db, eni, LevelField::Tipo, QVariant(QString(">")));
     ASSERT_TRUE(byType.ok());
     EXPECT_EQ(byType->securityRN, eni);
     EXPECT_EQ(byType->tipo, ">");
@@ -458,13 +458,13 @@ TEST_F(Levels, NewRowLineAddsALevelWithTheTypedFieldAndDefaults) {
     EXPECT_FALSE(byType->attivo);
     EXPECT_FALSE(byType->scattato);
 
-    auto byValue = AddLevelFromNewRow(db, eni, LevelField::Valore, QVariant(7.5f));
+    auto byValue = addLevelFromNewRow(db, eni, LevelField::Valore, QVariant(7.5f));
     ASSERT_TRUE(byValue.ok());
     EXPECT_EQ(byValue->tipo, " ");
     EXPECT_EQ(byValue->note, " ");
     EXPECT_EQ(byValue->valore, 7.5f);
 
-    EXPECT_FALSE(AddLevelFromNewRow(db, eni, LevelField::Attivo, QVariant(QString("forse"))).ok());
+    EXPECT_FALSE(addLevelFromNewRow(db, eni, LevelField::Attivo, QVariant(QString("forse"))).ok());
     EXPECT_EQ(rawInt("SELECT COUNT(*) FROM SLeTP"), 2) << "a value that does not fit adds nothing";
 }
 
@@ -489,8 +489,8 @@ TEST_F(Levels, DeletionsAndTheWindowQueries) {
     EXPECT_EQ((*all)[1][3].toString(), ">");
     EXPECT_EQ((*all)[1][6].toBool(), true) << "an Attivo of 1 reads as true";
 
-    EXPECT_TRUE(*DeleteLevel(db, a));
-    EXPECT_FALSE(*DeleteLevel(db, a));
-    EXPECT_EQ(*DeleteAllLevels(db), 3);
+    EXPECT_TRUE(*deleteLevel(db, a));
+    EXPECT_FALSE(*deleteLevel(db, a));
+    EXPECT_EQ(*deleteAllLevels(db), 3);
     EXPECT_EQ(rawInt("SELECT COUNT(*) FROM SLeTP"), 0);
 }

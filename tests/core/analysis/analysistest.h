@@ -185,9 +185,9 @@ inline IndicatorResult CalcIndicatore(const BarSeries& b, const AnalysisParams& 
     static_cast<IndicatorInfo&>(r) = analysis::CalcIndicatore(b, p, displayed, codes, {r.indicator, r.average}, ws);
     return r;
 }
-inline void TSSecondario(const OscillatorDef& def, const IndicatorResult& r, const AnalysisParams& p,
+inline void secondarySystem(const OscillatorDef& def, const IndicatorResult& r, const AnalysisParams& p,
                          std::span<std::int32_t> codes) {
-    analysis::TSSecondario(def, r.indicator, r.average, r.bounds, p, codes);
+    analysis::secondarySystem(def, r.indicator, r.average, r.bounds, p, codes);
 }
 inline Codes RiempiVSTS(const BarSeries& b, const AnalysisParams& p) {
     Codes codes(b.size());

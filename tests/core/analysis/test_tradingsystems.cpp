@@ -97,7 +97,7 @@ IndicatorResult given(std::vector<float> x, std::vector<float> y, float upper) {
     return r;
 }
 
-TEST(TSSecondario, RSIBandThresholdAppliesToBuysAndSells) {
+TEST(SecondarySystem, RSIBandThresholdAppliesToBuysAndSells) {
     // RSI (buy addend 10), threshold 20: a crossing counts when |Y| >= 60 or |X| <= 40. W = 1.
     //  bar  X   Y   crossing   threshold        result
     //  2    35  40  -
@@ -119,11 +119,11 @@ TEST(TSSecondario, RSIBandThresholdAppliesToBuysAndSells) {
     const IndicatorResult r = given({30, 35, 45, 38, 39, 50, 44, 39, 75, 60, 66, 64, 61, 65},
                                     {50, 40, 42, 41, 38, 45, 46, 38, 62, 63, 64, 64, 63, 63}, 100);
     Codes codes(14, 0);
-    TSSecondario(*findOscillator(0), r, p, codes);
+    secondarySystem(*findOscillator(0), r, p, codes);
     EXPECT_EQ(codes, (Codes{0, 0, 0, 0, 10, 0, 0, 10, 0, 20, 10, 0, 0, 10}));
 }
 
-TEST(TSSecondario, ScaleThresholdAgainstTheUpperBound) {
+TEST(SecondarySystem, ScaleThresholdAgainstTheUpperBound) {
     // ROC (addend 100), threshold 50% of the upper bound 10: |Y| >= 5. W = 1.
     //  bar  X   Y     crossing  threshold   result
     //  2    1   0.5   up        0.5 < 5     none
@@ -137,11 +137,11 @@ TEST(TSSecondario, ScaleThresholdAgainstTheUpperBound) {
     p.TSSecSogliaPercROC = 50;
     const IndicatorResult r = given({-2, 1, -8, -5, 3, 7, 5}, {-1, 0.5f, -6, -5.5f, 4, 6, 6.5f}, 10);
     Codes codes(7, 0);
-    TSSecondario(*findOscillator(1), r, p, codes);
+    secondarySystem(*findOscillator(1), r, p, codes);
     EXPECT_EQ(codes, (Codes{0, 0, 0, 100, 0, 100, 200}));
 }
 
-TEST(TSSecondario, SharesTheCodesWithThePrimarySystem) {
+TEST(SecondarySystem, SharesTheCodesWithThePrimarySystem) {
     // ADX (addend 100 000 000) with W = 3, threshold 0, crossings: up on bar 5, down on bar 7.
     const IndicatorResult r = given({5, 1, 1, 1, 5, 5, 1}, {1, 5, 5, 5, 1, 1, 5}, 10);
     AnalysisParams p;
@@ -164,12 +164,12 @@ TEST(TSSecondario, SharesTheCodesWithThePrimarySystem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Codes codes = c.primary;
-        TSSecondario(*findOscillator(7), r, p, codes);
+        secondarySystem(*findOscillator(7), r, p, codes);
         EXPECT_EQ(codes, c.expected);
     }
 }
 
-TEST(TSSecondario, ThePrimaryWarmUpMendForRSI) {
+TEST(SecondarySystem, ThePrimaryWarmUpMendForRSI) {
     // The same RSI crossings as above over a primary warm-up of 10 bars: the buy on bar 5 reads 10
     // (not 9), the sell on bar 10 reads 20 (not 19), and the digits read back as buy and sell.
     AnalysisParams p;
@@ -179,7 +179,7 @@ TEST(TSSecondario, ThePrimaryWarmUpMendForRSI) {
                                     {50, 40, 42, 41, 38, 45, 46, 38, 62, 63, 64, 64, 63, 63}, 100);
     Codes codes(14, 0);
     std::fill(codes.begin(), codes.begin() + 10, -1);
-    TSSecondario(*findOscillator(0), r, p, codes);
+    secondarySystem(*findOscillator(0), r, p, codes);
     EXPECT_EQ(codes, (Codes{-1, -1, -1, -1, 10, -1, -1, 10, -1, 20, 10, 0, 0, 10}));
     EXPECT_EQ(signalDigit(codes[4], 10), 1);
     EXPECT_EQ(signalDigit(codes[9], 10), 2);
@@ -187,7 +187,7 @@ TEST(TSSecondario, ThePrimaryWarmUpMendForRSI) {
     EXPECT_EQ(signalDigit(codes[5], 10), -1);
 }
 
-TEST(TSSecondario, MACDNeverSignalsBeforeBar27) {
+TEST(SecondarySystem, MACDNeverSignalsBeforeBar27) {
     // A close that swings every few bars from the start, MACD signal average of 2 bars.
     BarSeries bars;
     for (int t = 0; t < 80; ++t) bars.push_back({t, 0, 0, 0, t % 6 < 3 ? 10.0f + static_cast<float>(t % 3) : 8.0f, 0, 0});

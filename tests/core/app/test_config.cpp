@@ -407,7 +407,7 @@ TEST(ConfigLoad, ReadsUtf8AndWindows1252AndMissingFileGivesTheSettingsOfANewFile
     }
     TempFolder empty;
     EXPECT_EQ(LoadConfig(empty.file("Kalviren.ini"), kToday), defaultConfigSettings(kToday));
-    EXPECT_FALSE(ReadConfigFile(empty.file("Kalviren.ini"), kToday).found);
+    EXPECT_FALSE(readConfigFile(empty.file("Kalviren.ini"), kToday).found);
 }
 
 TEST(ConfigLoad, KeysAbsentOrUnreadableTakeTheValueOfANewFile) {
@@ -436,7 +436,7 @@ TEST(ConfigLoad, KeysAbsentOrUnreadableTakeTheValueOfANewFile) {
         writeAll(tmp.file("Kalviren.ini"), c.bytes);
         ConfigSettings expected = defaultConfigSettings(kToday);
         c.expected(expected);
-        const LoadedConfig loaded = ReadConfigFile(tmp.file("Kalviren.ini"), kToday);
+        const LoadedConfig loaded = readConfigFile(tmp.file("Kalviren.ini"), kToday);
         EXPECT_EQ(loaded.settings, expected);
         EXPECT_FALSE(loaded.unreadable());
     }
@@ -460,7 +460,7 @@ TEST(ConfigLoad, AFileWithNoKnownKeyIsUnreadable) {
         SCOPED_TRACE(c.name);
         TempFolder tmp;
         writeAll(tmp.file("Kalviren.ini"), c.bytes);
-        const LoadedConfig loaded = ReadConfigFile(tmp.file("Kalviren.ini"), kToday);
+        const LoadedConfig loaded = readConfigFile(tmp.file("Kalviren.ini"), kToday);
         EXPECT_TRUE(loaded.found);
         EXPECT_EQ(loaded.unreadable(), c.unreadable);
         EXPECT_EQ(loaded.settings, defaultConfigSettings(kToday));

@@ -31,7 +31,7 @@ namespace {
 
 const QDate kToday(2026, 12, 12);
 
-Result<void> start(AppState& s, const QString& dir) { return StartupCore(s, {dir, QString(), kToday}); }
+Result<void> start(AppState& s, const QString& dir) { return startupCore(s, {dir, QString(), kToday}); }
 
 void firstStartAt(const QString& dir) {
     AppState s;
@@ -196,7 +196,7 @@ TEST(ProgramDir, WhatANewFolderHoldsIsTheOwnersOnly) {
     // The configuration rewritten at exit, and any file we write later, stay the owner's.
     AppState s;
     ASSERT_TRUE(start(s, home).ok());
-    ASSERT_TRUE(ShutdownCore(s).ok());
+    ASSERT_TRUE(shutdownCore(s).ok());
     EXPECT_EQ(others(home + "Kalviren.ini"), QFile::Permissions());
     ASSERT_TRUE(base::writeFileAtomically(home + "Modelli/nuovo.mgr", "x").ok());
     EXPECT_EQ(others(home + "Modelli/nuovo.mgr"), QFile::Permissions());
@@ -215,7 +215,7 @@ TEST(ProgramDir, AnExistingFolderAndItsFilesKeepTheirPermissions) {
 
     AppState s;
     ASSERT_TRUE(start(s, home).ok());
-    ASSERT_TRUE(ShutdownCore(s).ok());
+    ASSERT_TRUE(shutdownCore(s).ok());
     EXPECT_EQ(QFileInfo(home).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), open);
     EXPECT_EQ(QFileInfo(home + "Kalviren.ini").permissions() & ~(QFile::ReadUser | QFile::WriteUser), shared);
     // What start-up added to it is the owner's only.
@@ -263,7 +263,7 @@ TEST(Startup, ShutdownRewritesTheConfigurationAndKeepsItsSpelling) {
     AppState s;
     ASSERT_TRUE(start(s, tmp.path()).ok());
     s.config.startup.ultimoPortafoglio = "Pensione";
-    ASSERT_TRUE(ShutdownCore(s).ok());
+    ASSERT_TRUE(shutdownCore(s).ok());
     EXPECT_FALSE(s.dataDb || s.systemDb);
     EXPECT_FALSE(QFile::exists(tmp.file("Kalviren.ini")));
     EXPECT_TRUE(test::readAll(tmp.file("Kalviren.INI")).contains("Ultimo Portafoglio=Pensione"));
@@ -291,7 +291,7 @@ TEST(Startup, UnreadableConfigurationIsSaidOnceAndKeptAsideAtExit) {
     EXPECT_FALSE(configNotice(s, false).contains("All'uscita"));
     EXPECT_EQ(test::readAll(tmp.file("Kalviren.ini")), garbage) << "nothing is touched before the exit";
 
-    ASSERT_TRUE(ShutdownCore(s).ok());
+    ASSERT_TRUE(shutdownCore(s).ok());
     EXPECT_EQ(test::readAll(tmp.file("Kalviren.ini.illeggibile")), garbage);
     EXPECT_EQ(test::readAll(tmp.file("Kalviren.ini")), formatConfig(defaultConfigSettings(kToday)));
 
@@ -303,7 +303,7 @@ TEST(Startup, UnreadableConfigurationIsSaidOnceAndKeptAsideAtExit) {
     test::writeAll(tmp.file("Kalviren.ini"), QByteArray());
     AppState third;
     ASSERT_TRUE(start(third, tmp.path()).ok());
-    ASSERT_TRUE(ShutdownCore(third).ok());
+    ASSERT_TRUE(shutdownCore(third).ok());
     EXPECT_EQ(test::readAll(tmp.file("Kalviren.ini.illeggibile")), garbage);
     EXPECT_TRUE(QFile::exists(tmp.file("Kalviren.ini.illeggibile2")));
 }
@@ -371,7 +371,7 @@ void firstStart(const TempFolder& tmp) { firstStartAt(tmp.path()); }
 Result<void> startWithoutWaiting(AppState& s, const QString& dir) {
     StartupOptions o{dir, QString(), kToday};
     o.busyTimeoutMs = 0;  // a lock fails at once instead of after the usual wait
-    return StartupCore(s, o);
+    return startupCore(s, o);
 }
 
 }  // namespace
@@ -389,7 +389,7 @@ TEST(StartupLocks, AnotherProgramReadingTheArchivesDoesNotStopStartUp) {
     AppState s;
     auto r = startWithoutWaiting(s, tmp.path());
     ASSERT_TRUE(r.ok()) << r.error().message;
-    ASSERT_TRUE(ShutdownCore(s).ok());
+    ASSERT_TRUE(shutdownCore(s).ok());
     EXPECT_EQ(test::readAll(tmp.file("KalDatiV9.db")), data) << "start-up had nothing to write";
     EXPECT_EQ(test::readAll(tmp.file("Kalviren.db")), system);
 }

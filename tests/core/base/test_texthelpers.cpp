@@ -154,15 +154,15 @@ TEST(ParseNumberText, ReadsTheWholeNormalizedTextOrNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in.toStdString());
-        EXPECT_EQ(ParseNumberText(c.in), c.out);
+        EXPECT_EQ(parseNumberText(c.in), c.out);
     }
 }
 
 TEST(ParseNumberText, DoesNotDependOnTheLocale) {
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
-    EXPECT_EQ(ParseNumberText(u"1.234,5"), 1234.5);
-    EXPECT_EQ(ParseNumberText(u"1234.5"), 1234.5);
+    EXPECT_EQ(parseNumberText(u"1.234,5"), 1234.5);
+    EXPECT_EQ(parseNumberText(u"1234.5"), 1234.5);
     QLocale::setDefault(saved);
 }
 

@@ -74,22 +74,22 @@ TEST_F(Portfolios, SaveStoresTextsTrimmedAndBlankForEmptyAndUpdatesInPlace) {
 TEST_F(Portfolios, ActivationGoesByKeyEvenWithDuplicateNames) {
     const auto first = addPortfolio("Doppio", "Rossi");
     const auto second = addPortfolio("Doppio", "Bianchi");
-    ASSERT_TRUE(ActivatePortfolio(state, second).ok());
+    ASSERT_TRUE(activatePortfolio(state, second).ok());
     EXPECT_EQ(state.currentPortfolio.rn, second);
     EXPECT_EQ(state.currentPortfolio.manager, "Bianchi");
     EXPECT_EQ(state.config.startup.ultimoPortafoglio, "Doppio");
-    ASSERT_TRUE(ActivatePortfolio(state, first).ok());
+    ASSERT_TRUE(activatePortfolio(state, first).ok());
     EXPECT_EQ(state.currentPortfolio.manager, "Rossi");
 
-    EXPECT_FALSE(ActivatePortfolio(state, 999).ok());
+    EXPECT_FALSE(activatePortfolio(state, 999).ok());
     EXPECT_EQ(state.currentPortfolio.rn, first);  // a missing key leaves the state alone
 }
 
 TEST_F(Portfolios, StatusTextFollowsActivationAndDeactivation) {
     const auto rn = addPortfolio("Crescita", "Verdi");
-    ASSERT_TRUE(ActivatePortfolio(state, rn).ok());
+    ASSERT_TRUE(activatePortfolio(state, rn).ok());
     EXPECT_EQ(portfolioStatusText(state.currentPortfolio), "Portafoglio Attivo:   Crescita   [Verdi]");
-    DeactivatePortfolio(state);
+    deactivatePortfolio(state);
     EXPECT_EQ(state.currentPortfolio.rn, 0);
     EXPECT_TRUE(state.currentPortfolio.name.isEmpty());
     EXPECT_TRUE(state.config.startup.ultimoPortafoglio.isEmpty());
@@ -105,7 +105,7 @@ TEST_F(Portfolios, DeletingTheActivePortfolioDeactivatesItAndCascades) {
         Statement st(db(), "INSERT INTO Operazioni (RNPortafoglio, RNTitolo) VALUES (?1, ?2)");
         st.bindAll(p, eni).execute();
     }
-    ASSERT_TRUE(ActivatePortfolio(state, gone).ok());
+    ASSERT_TRUE(activatePortfolio(state, gone).ok());
 
     ASSERT_TRUE(deletePortfolio(state, gone).ok());
     EXPECT_EQ(state.currentPortfolio.rn, 0);
@@ -118,7 +118,7 @@ TEST_F(Portfolios, DeletingTheActivePortfolioDeactivatesItAndCascades) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM Titoli WHERE RN = ?1", eni), 1);  // securities stay
 
     // Deleting another portfolio leaves the active one alone.
-    ASSERT_TRUE(ActivatePortfolio(state, keep).ok());
+    ASSERT_TRUE(activatePortfolio(state, keep).ok());
     const auto third = addPortfolio("Terzo", "C");
     ASSERT_TRUE(deletePortfolio(state, third).ok());
     EXPECT_EQ(state.currentPortfolio.rn, keep);
@@ -128,7 +128,7 @@ TEST_F(Portfolios, FailedCascadeLeavesEverythingInPlace) {
     const auto rn = addPortfolio("Fermo", "F");
     const auto eni = addSecurity("Eni", "Milano");
     ASSERT_TRUE(store::AddSecurityToPortfolio(db(), rn, eni, 1).ok());
-    ASSERT_TRUE(ActivatePortfolio(state, rn).ok());
+    ASSERT_TRUE(activatePortfolio(state, rn).ok());
     // The last statement of the cascade fails: the earlier deletions must be rolled back.
     db().exec("CREATE TRIGGER stop BEFORE DELETE ON Portafogli BEGIN SELECT RAISE(ABORT, 'no'); END");
     EXPECT_FALSE(deletePortfolio(state, rn).ok());
@@ -221,7 +221,7 @@ TEST_F(Portfolios, GroupAddWithApostropheInGroupNameAddsTheWholeGroupInNameOrder
 
     auto before = loadPortfolioSecurities(db(), rn);
     ASSERT_TRUE(before.ok());
-    auto added = store::AddGroupToPortfolio(db(), rn, zeta, static_cast<std::int32_t>(before->size()) + 1);
+    auto added = store::addGroupToPortfolio(db(), rn, zeta, static_cast<std::int32_t>(before->size()) + 1);
     ASSERT_TRUE(added.ok()) << added.error().message;
     EXPECT_EQ(*added, 2);
 

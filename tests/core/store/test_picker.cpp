@@ -200,7 +200,7 @@ TEST_F(Picker, GroupWithAnApostropheListsItsSecurities) {
     EXPECT_EQ(dump(snap->tree[4].children[1].children),
               "'L'Arca SGR'\n  'Fondo l'Arca' #" + std::to_string(b) + " fund\n");
 
-    ASSERT_TRUE(AddGroupToPortfolio(db, 1, a, 1).ok());
+    ASSERT_TRUE(addGroupToPortfolio(db, 1, a, 1).ok());
     EXPECT_EQ(portfolioRows(1), (std::vector<std::pair<std::int32_t, std::int32_t>>{{a, 1}}));
 }
 
@@ -245,7 +245,7 @@ TEST_F(Picker, WholeGroupIsAddedInNameOrderAfterTheListsRows) {
     addToPortfolio(4, old1, 2);
     addToPortfolio(5, zeta, 1);  // another portfolio, untouched
 
-    auto added = AddGroupToPortfolio(db, 4, zeta, 3);
+    auto added = addGroupToPortfolio(db, 4, zeta, 3);
     ASSERT_TRUE(added.ok()) << added.error().message;
     EXPECT_EQ(*added, 3);
     using Rows = std::vector<std::pair<std::int32_t, std::int32_t>>;
@@ -264,10 +264,10 @@ TEST_F(Picker, GroupAdditionRefusesWhatItCannotDo) {
     addSecurity("Altro Bianco", " ", "TITOLO");
     const auto eni = addSecurity("Eni", "Milano", "TITOLO");
 
-    EXPECT_EQ(*AddGroupToPortfolio(db, 1, noGroup, 1), 0);
-    EXPECT_EQ(*AddGroupToPortfolio(db, 1, blank, 1), 0);
-    EXPECT_FALSE(AddGroupToPortfolio(db, 1, 999, 1).ok());
-    auto noPortfolio = AddGroupToPortfolio(db, 0, eni, 1);
+    EXPECT_EQ(*addGroupToPortfolio(db, 1, noGroup, 1), 0);
+    EXPECT_EQ(*addGroupToPortfolio(db, 1, blank, 1), 0);
+    EXPECT_FALSE(addGroupToPortfolio(db, 1, 999, 1).ok());
+    auto noPortfolio = addGroupToPortfolio(db, 0, eni, 1);
     ASSERT_FALSE(noPortfolio.ok());
     EXPECT_EQ(noPortfolio.error().message, "Nessun Portafoglio Attivo.");
     EXPECT_FALSE(AddSecurityToPortfolio(db, 0, eni, 1).ok());

@@ -135,7 +135,7 @@ TEST(SecurityParams, DisplayCodeAndChartModel) {
         r.ticker1 = c.ticker1;
         r.ticker3 = c.ticker3;
         r.aux1 = c.aux1;
-        ASSERT_TRUE(WriteSecurityFields(db, rn, r, {"Ticker1", "Ticker3", "Aux1"}).ok());
+        ASSERT_TRUE(writeSecurityFields(db, rn, r, {"Ticker1", "Ticker3", "Aux1"}).ok());
         auto p = LoadSecurityParams(db, rn);
         ASSERT_TRUE(p.ok());
         EXPECT_EQ(p->displayCode, c.displayCode);
@@ -150,9 +150,9 @@ TEST(SecurityRecord, EveryFieldRoundTripsThroughWriteAndRead) {
         SCOPED_TRACE(flip ? "switches inverted" : "switches as built");
         SecurityRecord edited = distinctRecord(flip);
         edited.rn = rn;
-        auto written = WriteSecurityFields(db, rn, edited, allWritableFields());
+        auto written = writeSecurityFields(db, rn, edited, allWritableFields());
         ASSERT_TRUE(written.ok()) << written.error().message;
-        auto read = ReadSecurityRecord(db, rn);
+        auto read = readSecurityRecord(db, rn);
         ASSERT_TRUE(read.ok()) << read.error().message;
         EXPECT_TRUE(*read == edited);
         // Field by field, so that a failure names the field.
@@ -172,18 +172,18 @@ TEST(SecurityRecord, AWindowWritesOnlyWhatItEditedAndKeepsAnotherWritersWork) {
     Database db = dataDb();
     const auto rn = addSecurity(db, "Eni");
     // Two windows open on the same security, each with its own copy of the row.
-    SecurityRecord archive = *ReadSecurityRecord(db, rn);
-    SecurityRecord parameters = *ReadSecurityRecord(db, rn);
+    SecurityRecord archive = *readSecurityRecord(db, rn);
+    SecurityRecord parameters = *readSecurityRecord(db, rn);
 
     parameters.ggBaseRSI = 21;
     parameters.aux1 = "Analisi Lineare 1 Anno";
-    ASSERT_TRUE(WriteSecurityFields(db, rn, parameters, {"GGBaseRSI", "Aux1"}).ok());
+    ASSERT_TRUE(writeSecurityFields(db, rn, parameters, {"GGBaseRSI", "Aux1"}).ok());
 
     archive.nome = "ENI SpA";
     archive.ticker3 = "ENI.MI";
-    ASSERT_TRUE(WriteSecurityFields(db, rn, archive, {"Nome", "Ticker3"}).ok());
+    ASSERT_TRUE(writeSecurityFields(db, rn, archive, {"Nome", "Ticker3"}).ok());
 
-    auto now = ReadSecurityRecord(db, rn);
+    auto now = readSecurityRecord(db, rn);
     ASSERT_TRUE(now.ok());
     EXPECT_EQ(now->ggBaseRSI, 21) << "the archive window's save kept the parameters window's work";
     EXPECT_EQ(now->aux1, "Analisi Lineare 1 Anno");
@@ -194,19 +194,19 @@ TEST(SecurityRecord, AWindowWritesOnlyWhatItEditedAndKeepsAnotherWritersWork) {
 TEST(SecurityRecord, WritingRefusesUnknownFieldsTheKeyAndAMissingRow) {
     Database db = dataDb();
     const auto rn = addSecurity(db, "Eni");
-    SecurityRecord r = *ReadSecurityRecord(db, rn);
+    SecurityRecord r = *readSecurityRecord(db, rn);
     r.nome = "Cambiato";
     r.rn = 77;
     for (const char* bad : {"NonEsiste", "RN", "Nome; DROP TABLE Titoli"}) {
         SCOPED_TRACE(bad);
-        auto w = WriteSecurityFields(db, rn, r, {"Nome", bad});
+        auto w = writeSecurityFields(db, rn, r, {"Nome", bad});
         ASSERT_FALSE(w.ok());
         EXPECT_NE(w.error().message.find(bad), std::string::npos);
     }
-    EXPECT_EQ(ReadSecurityRecord(db, rn)->nome, "Eni") << "nothing of a refused write is stored";
-    EXPECT_FALSE(WriteSecurityFields(db, rn + 1, r, {"Nome"}).ok()) << "no row with that key";
-    EXPECT_TRUE(WriteSecurityFields(db, rn, r, {}).ok());
-    EXPECT_FALSE(ReadSecurityRecord(db, rn + 1).ok());
+    EXPECT_EQ(readSecurityRecord(db, rn)->nome, "Eni") << "nothing of a refused write is stored";
+    EXPECT_FALSE(writeSecurityFields(db, rn + 1, r, {"Nome"}).ok()) << "no row with that key";
+    EXPECT_TRUE(writeSecurityFields(db, rn, r, {}).ok());
+    EXPECT_FALSE(readSecurityRecord(db, rn + 1).ok());
 }
 
 TEST(SecurityRecord, CreateFromTheArchiveWindowKeepsTheDefaultsAndTheTypedCodes) {
@@ -221,7 +221,7 @@ TEST(SecurityRecord, CreateFromTheArchiveWindowKeepsTheDefaultsAndTheTypedCodes)
     typed.ggBaseRSI = 99;  // not the window's to set: the defaults win
     auto rn = CreateSecurityRecord(db, typed);
     ASSERT_TRUE(rn.ok()) << rn.error().message;
-    auto r = ReadSecurityRecord(db, *rn);
+    auto r = readSecurityRecord(db, *rn);
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r->nome, "Eni");
     EXPECT_EQ(r->commento, "energia");
@@ -239,7 +239,7 @@ TEST(SecurityList, OrderIsTipoPaniereNome) {
     const auto d = addSecurity(db, "alfa", "S&P/MIB", "TITOLO");
     const auto b = addSecurity(db, "Beta", "Fondi", "FONDO");
     const auto e = addSecurity(db, "Bravo", "s&p/mib", "titolo");  // case does not count
-    auto list = ListSecurities(db);
+    auto list = listSecurities(db);
     ASSERT_TRUE(list.ok());
     std::vector<std::int32_t> order;
     for (const auto& s : *list) order.push_back(s.rn);
@@ -257,14 +257,14 @@ TEST(SecurityParams, LastOptimiserRunIsTheNewestOfTheKind) {
                          "VALUES (?1, ?2, ?3, ?4)");
         st.bindAll(security, tipo, base::toDaySerial(day), what).execute();
     };
-    EXPECT_FALSE(LastOptimiserRun(db, rn, true)->isValid()) << "no runs";
+    EXPECT_FALSE(lastOptimiserRun(db, rn, true)->isValid()) << "no runs";
     run(rn, -1, QDate(2006, 5, 1), "a");
     run(rn, -1, QDate(2006, 9, 12), "b");
     run(rn, 0, QDate(2007, 1, 3), "c");
     run(other, -1, QDate(2008, 1, 1), "d");
-    EXPECT_EQ(*LastOptimiserRun(db, rn, true), QDate(2006, 9, 12));
-    EXPECT_EQ(*LastOptimiserRun(db, rn, false), QDate(2007, 1, 3));
-    EXPECT_FALSE(LastOptimiserRun(db, other, false)->isValid());
+    EXPECT_EQ(*lastOptimiserRun(db, rn, true), QDate(2006, 9, 12));
+    EXPECT_EQ(*lastOptimiserRun(db, rn, false), QDate(2007, 1, 3));
+    EXPECT_FALSE(lastOptimiserRun(db, other, false)->isValid());
 }
 
 TEST(ParameterText, NumbersWithAPointWhateverTheField) {
@@ -322,11 +322,11 @@ TEST(ParameterModels, PrimarySystemModelRoundTripsWithItsSixLines) {
     p.tsPrGGMediaM2 = 50;
     p.ggBaseRSI = 33;  // not part of the model
     const QString path = tmp.file("rsi.mpt");
-    ASSERT_TRUE(SaveParameterModel(path, ParameterModel::PrimarySystem, p).ok());
+    ASSERT_TRUE(saveParameterModel(path, ParameterModel::PrimarySystem, p).ok());
     EXPECT_EQ(test::readAll(path), QByteArray("14\r\n52.5\r\n10\r\n9\r\n20\r\n50\r\n"));
 
     SecurityParameters loaded;
-    auto r = LoadParameterModel(path, ParameterModel::PrimarySystem, loaded);
+    auto r = loadParameterModel(path, ParameterModel::PrimarySystem, loaded);
     ASSERT_TRUE(r.ok()) << r.error().message;
     EXPECT_EQ(r->filled.size(), 6u);
     EXPECT_TRUE(r->warnings.empty());
@@ -349,7 +349,7 @@ TEST(ParameterModels, IndicatorModelFollowsItsOrderAndAShortFileFillsOnlyItsLine
         ASSERT_TRUE(setParameterFromText(p, f, QString::number(++n) + (f == "NSTDDEVBollinger" ? ".5" : "")));
     ASSERT_EQ(n, 20);
     const QString full = tmp.file("tutti.mpi");
-    ASSERT_TRUE(SaveParameterModel(full, ParameterModel::Indicators, p).ok());
+    ASSERT_TRUE(saveParameterModel(full, ParameterModel::Indicators, p).ok());
     EXPECT_EQ(test::readAll(full), QByteArray("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n13\r\n"
                                               "14\r\n15\r\n16\r\n17.5\r\n18\r\n19\r\n20\r\n"));
     EXPECT_EQ(p.ggMediaM1, 1);
@@ -362,7 +362,7 @@ TEST(ParameterModels, IndicatorModelFollowsItsOrderAndAShortFileFillsOnlyItsLine
     const QString shortFile = tmp.file("corto.mpi");
     test::writeAll(shortFile, " 30 \n40\ncinquanta\n7");
     SecurityParameters loaded = p;
-    auto r = LoadParameterModel(shortFile, ParameterModel::Indicators, loaded);
+    auto r = loadParameterModel(shortFile, ParameterModel::Indicators, loaded);
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r->filled, (std::vector<std::string>{"GGMediaM1", "GGMediaM2", "GGBaseRSI"}));
     ASSERT_EQ(r->warnings.size(), 1u);
@@ -375,7 +375,7 @@ TEST(ParameterModels, IndicatorModelFollowsItsOrderAndAShortFileFillsOnlyItsLine
     EXPECT_TRUE(loaded == expected);
 
     SecurityParameters untouched = p;
-    EXPECT_FALSE(LoadParameterModel(tmp.file("manca.mpi"), ParameterModel::Indicators, untouched).ok());
+    EXPECT_FALSE(loadParameterModel(tmp.file("manca.mpi"), ParameterModel::Indicators, untouched).ok());
     EXPECT_TRUE(untouched == p) << "a missing file leaves the fields as they were";
 }
 
@@ -384,7 +384,7 @@ TEST(ParameterModels, SavingOverAModelReplacesIt) {
     const QString path = tmp.file("m.mpt");
     test::writeAll(path, "vecchio contenuto molto più lungo del nuovo\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n");
     SecurityParameters p;
-    ASSERT_TRUE(SaveParameterModel(path, ParameterModel::PrimarySystem, p).ok());
+    ASSERT_TRUE(saveParameterModel(path, ParameterModel::PrimarySystem, p).ok());
     EXPECT_EQ(test::readAll(path), QByteArray("0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n"));
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files), QStringList{"m.mpt"}) << "no temporary file left";
 }
@@ -395,9 +395,9 @@ TEST(ChartModels, EveryMgrFileWhateverTheCaseSorted) {
     for (const char* name : {"b Lineare.mgr", "A Candele.MGR", "c.Mgr", "note.txt", "vecchio.mgr.bak", "d.mpi",
                              "e.f.mgr"})
         test::writeAll(tmp.file(QString("modelli/") + name), "x");
-    EXPECT_EQ(ChartModelNames(tmp.path()), (QStringList{"A Candele", "b Lineare", "c", "e.f"}));
+    EXPECT_EQ(chartModelNames(tmp.path()), (QStringList{"A Candele", "b Lineare", "c", "e.f"}));
     TempFolder none;
-    EXPECT_TRUE(ChartModelNames(none.path()).isEmpty());
+    EXPECT_TRUE(chartModelNames(none.path()).isEmpty());
 }
 
 TEST(TickerLists, SearchLooksAtTheNameColumnsOnly) {
@@ -407,7 +407,7 @@ TEST(TickerLists, SearchLooksAtTheNameColumnsOnly) {
                                              "ENEL                          ENEL.MI\r\n"
                                              "TERNA                         TRN.MI\r\n"
                                              "X                             ENIX.MI\r\n");
-    auto lines = ReadTickerList(tmp.file("TickerYT.cfg"));
+    auto lines = readTickerList(tmp.file("TickerYT.cfg"));
     ASSERT_TRUE(lines.ok());
     ASSERT_EQ(lines->size(), 4) << "trimmed, blank lines left out";
     EXPECT_TRUE((*lines)[0].startsWith("ENI "));
@@ -417,7 +417,7 @@ TEST(TickerLists, SearchLooksAtTheNameColumnsOnly) {
     EXPECT_EQ(findTickerLine(*lines, "ERN", 0), 2);
     EXPECT_EQ(tickerCodeOfLine((*lines)[0]), "ENI.MI");
     EXPECT_EQ(tickerCodeOfLine("NOME BREVE"), "");
-    EXPECT_FALSE(ReadTickerList(tmp.file("TickerYF.cfg")).ok());
+    EXPECT_FALSE(readTickerList(tmp.file("TickerYF.cfg")).ok());
 }
 
 TEST(YahooQuotePage, TheTrimmedCodeGoesEncodedIntoKeyS) {
@@ -433,7 +433,7 @@ TEST(YahooQuotePage, TheTrimmedCodeGoesEncodedIntoKeyS) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code.toStdString());
-        const QUrl url = YahooQuotePageUrl(c.code);
+        const QUrl url = yahooQuotePageUrl(c.code);
         EXPECT_EQ(url.toString(QUrl::FullyEncoded), c.address);
         EXPECT_EQ(QUrlQuery(url).queryItemValue("s", QUrl::FullyDecoded), c.code.trimmed());
     }

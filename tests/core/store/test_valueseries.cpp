@@ -102,7 +102,7 @@ TEST_F(ValueSeriesTest, GridWritesRecomputeTheChangeFromTheRowAbove) {
     // An edited close: (12 / 10 - 1) * 100 = 20.
     ValueRow edited = row(1, day(8, 1, 2024));
     edited.chiusura = 12;
-    auto written = WriteValueRow(db, 1, edited.data, edited, true);
+    auto written = writeValueRow(db, 1, edited.data, edited, true);
     ASSERT_TRUE(written.ok()) << written.error().message;
     EXPECT_NEAR(written->differenza, 20.0f, 1e-4);
     EXPECT_NEAR(row(1, day(8, 1, 2024)).differenza, 20.0f, 1e-4);
@@ -110,7 +110,7 @@ TEST_F(ValueSeriesTest, GridWritesRecomputeTheChangeFromTheRowAbove) {
 
     // A new row after it: (9 / 12 - 1) * 100 = -25.
     ValueRow fresh{day(10, 1, 2024), 1, 2, 3, 9, 500, 0};
-    written = WriteValueRow(db, 1, std::nullopt, fresh, true);
+    written = writeValueRow(db, 1, std::nullopt, fresh, true);
     ASSERT_TRUE(written.ok()) << written.error().message;
     EXPECT_NEAR(row(1, day(10, 1, 2024)).differenza, -25.0f, 1e-4);
     EXPECT_EQ(row(1, day(10, 1, 2024)).volume, 500.0f);
@@ -118,18 +118,18 @@ TEST_F(ValueSeriesTest, GridWritesRecomputeTheChangeFromTheRowAbove) {
     // The first row has no row above, and a close of 0 above leaves the change alone.
     ValueRow first = row(1, day(4, 1, 2024));
     first.chiusura = 50;
-    ASSERT_TRUE(WriteValueRow(db, 1, first.data, first, true).ok());
+    ASSERT_TRUE(writeValueRow(db, 1, first.data, first, true).ok());
     EXPECT_EQ(row(1, day(4, 1, 2024)).differenza, kStored);
     ValueRow afterZero = row(3, day(5, 1, 2024));
     afterZero.chiusura = 8;
-    ASSERT_TRUE(WriteValueRow(db, 3, afterZero.data, afterZero, true).ok());
+    ASSERT_TRUE(writeValueRow(db, 3, afterZero.data, afterZero, true).ok());
     EXPECT_EQ(row(3, day(5, 1, 2024)).differenza, kStored);
 
     // A volume edit does not touch the change.
     ValueRow volume = row(1, day(8, 1, 2024));
     volume.volume = 7;
     volume.differenza = 1;
-    ASSERT_TRUE(WriteValueRow(db, 1, volume.data, volume, false).ok());
+    ASSERT_TRUE(writeValueRow(db, 1, volume.data, volume, false).ok());
     EXPECT_EQ(row(1, day(8, 1, 2024)).differenza, 1.0f);
 }
 
@@ -140,30 +140,30 @@ TEST_F(ValueSeriesTest, GridWritesMoveAndDeleteRowsButNeverOntoATakenDay) {
 
     ValueRow moved = row(1, day(5, 1, 2024));
     moved.data = day(4, 1, 2024);
-    auto clash = WriteValueRow(db, 1, day(5, 1, 2024), moved, false);
+    auto clash = writeValueRow(db, 1, day(5, 1, 2024), moved, false);
     ASSERT_FALSE(clash.ok());
     EXPECT_EQ(clash.error().message, "Il Titolo ha già un Valore alla Data 04/01/2024 !!!");
     EXPECT_EQ(row(1, day(4, 1, 2024)).chiusura, 10.0f);
-    ASSERT_FALSE(WriteValueRow(db, 1, std::nullopt, row(1, day(4, 1, 2024)), false).ok()) << "a new row on a taken day";
+    ASSERT_FALSE(writeValueRow(db, 1, std::nullopt, row(1, day(4, 1, 2024)), false).ok()) << "a new row on a taken day";
 
     moved.data = day(9, 1, 2024);  // the day security 2 has: free for security 1
-    ASSERT_TRUE(WriteValueRow(db, 1, day(5, 1, 2024), moved, false).ok());
-    auto series = ReadSecurityValues(db, 1);
+    ASSERT_TRUE(writeValueRow(db, 1, day(5, 1, 2024), moved, false).ok());
+    auto series = readSecurityValues(db, 1);
     ASSERT_TRUE(series.ok());
     ASSERT_EQ(series->size(), 2u);
     EXPECT_EQ((*series)[1].data, day(9, 1, 2024));
     EXPECT_EQ((*series)[1].chiusura, 11.0f);
 
-    ASSERT_TRUE(DeleteValueRow(db, 1, day(4, 1, 2024)).ok());
-    EXPECT_EQ(ReadSecurityValues(db, 1)->size(), 1u);
-    EXPECT_EQ(ReadSecurityValues(db, 2)->size(), 1u);
+    ASSERT_TRUE(deleteValueRow(db, 1, day(4, 1, 2024)).ok());
+    EXPECT_EQ(readSecurityValues(db, 1)->size(), 1u);
+    EXPECT_EQ(readSecurityValues(db, 2)->size(), 1u);
 }
 
 TEST_F(ValueSeriesTest, TransformDividesThePricesOfThePeriodBothEndsIncluded) {
     for (int d : {4, 5, 8, 9, 10}) add(1, day(d, 1, 2024), static_cast<float>(d), 1000.0f + static_cast<float>(d), 3);
     add(2, day(8, 1, 2024), 8);
 
-    auto divisor = TransformDivisor(TransformChoice::Multiply, "2", 0);
+    auto divisor = transformDivisor(TransformChoice::Multiply, "2", 0);
     ASSERT_TRUE(divisor.ok());
     auto changed = TransformValues(db, 1, QDate(2024, 1, 5), QDate(2024, 1, 9), *divisor);
     ASSERT_TRUE(changed.ok()) << changed.error().message;
@@ -204,7 +204,7 @@ TEST(ValueSeriesTransform, DivisorChoicesAndRefusals) {
         {"no euro rate", TransformChoice::Euro, "2", 0, std::nullopt},
     };
     for (const Case& c : cases) {
-        const auto divisor = TransformDivisor(c.choice, c.text, c.euro);
+        const auto divisor = transformDivisor(c.choice, c.text, c.euro);
         if (c.divisor) {
             ASSERT_TRUE(divisor.ok()) << c.name;
             EXPECT_EQ(*divisor, *c.divisor) << c.name;
@@ -218,14 +218,14 @@ TEST(ValueSeriesTransform, DivisorChoicesAndRefusals) {
 }
 
 TEST(ValueSeriesTransform, PeriodTexts) {
-    auto good = TransformPeriod(" 01/02/2024", "29/02/2024 ");
+    auto good = transformPeriod(" 01/02/2024", "29/02/2024 ");
     ASSERT_TRUE(good.ok());
     EXPECT_EQ(good->from, QDate(2024, 2, 1));
     EXPECT_EQ(good->to, QDate(2024, 2, 29));
-    EXPECT_EQ(TransformPeriod("5/1/04", "5/1/04")->from, QDate(2004, 1, 5));
+    EXPECT_EQ(transformPeriod("5/1/04", "5/1/04")->from, QDate(2004, 1, 5));
     for (const auto& [from, to] : std::vector<std::pair<QString, QString>>{
              {"", "29/02/2024"}, {"01/02/2024", ""}, {"31/02/2024", "01/03/2024"}, {"02/02/2024", "01/02/2024"}}) {
-        const auto bad = TransformPeriod(from, to);
+        const auto bad = transformPeriod(from, to);
         ASSERT_FALSE(bad.ok()) << from.toStdString() << " " << to.toStdString();
         EXPECT_EQ(bad.error().message, "Date del Periodo di Trasformazione non corrette !!!    Reinserire ...");
     }
@@ -246,12 +246,12 @@ TEST_F(ValueSeriesTest, ValuesAtDateFoundAndNotFound) {
 
     auto found = ValuesAtDate(db, 1, QDate(2024, 1, 4));
     ASSERT_TRUE(found.ok());
-    EXPECT_EQ(ValuesAtDateText(QDate(2024, 1, 4), *found),
+    EXPECT_EQ(valuesAtDateText(QDate(2024, 1, 4), *found),
               "Valori della Quota alla Data 04/01/2024 :\n"
               "Apertura = 1,234.500    Minimo = 1,200.250    Massimo = 1,250.000    Chiusura = 1,240.125"
               "    Volumi = 1,234,567    [diff.: 1.23]");
     // A close of exactly 10000 shows the four prices without decimals.
-    EXPECT_EQ(ValuesAtDateText(QDate(2024, 1, 5), *ValuesAtDate(db, 1, QDate(2024, 1, 5))),
+    EXPECT_EQ(valuesAtDateText(QDate(2024, 1, 5), *ValuesAtDate(db, 1, QDate(2024, 1, 5))),
               "Valori della Quota alla Data 05/01/2024 :\n"
               "Apertura = 9,990    Minimo = 9,900    Massimo = 10,101    Chiusura = 10,000"
               "    Volumi = 500    [diff.: -0.50]");
@@ -259,7 +259,7 @@ TEST_F(ValueSeriesTest, ValuesAtDateFoundAndNotFound) {
     auto missing = ValuesAtDate(db, 2, QDate(2024, 1, 4));
     ASSERT_TRUE(missing.ok());
     EXPECT_FALSE(missing->has_value()) << "another security's day";
-    EXPECT_EQ(ValuesAtDateText(QDate(2024, 1, 4), *missing), "Valori della Quota alla Data 04/01/2024 non trovati !!!");
+    EXPECT_EQ(valuesAtDateText(QDate(2024, 1, 4), *missing), "Valori della Quota alla Data 04/01/2024 non trovati !!!");
 }
 
 TEST(ValueSeriesFormat, NumbersWithDotDecimalsAndCommaThousands) {
@@ -280,10 +280,10 @@ TEST(ValueSeriesFormat, NumbersWithDotDecimalsAndCommaThousands) {
 TEST_F(ValueSeriesTest, SecuritiesNamedIgnoresCaseAndListsEveryGroup) {
     db.exec("INSERT INTO Titoli (Nome, Paniere, Tipo) VALUES ('ENI', 'S&P/MIB', 'TITOLO'), ('Eni', 'Midex', 'TITOLO'), "
             "('ENEL', 'S&P/MIB', 'TITOLO')");
-    auto found = SecuritiesNamed(db, "  eni ");
+    auto found = securitiesNamed(db, "  eni ");
     ASSERT_TRUE(found.ok());
     ASSERT_EQ(found->size(), 2u);
     EXPECT_EQ((*found)[0].paniere, "Midex");
     EXPECT_EQ((*found)[1].paniere, "S&P/MIB");
-    EXPECT_TRUE(SecuritiesNamed(db, "EN%")->empty()) << "no pattern matching";
+    EXPECT_TRUE(securitiesNamed(db, "EN%")->empty()) << "no pattern matching";
 }

@@ -40,7 +40,7 @@ class MetaStockWindowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, tmp.path() + "settings");
-        auto r = app::StartupCore(state, {tmp.path() + "home/", QString(), QDate::currentDate()});
+        auto r = app::startupCore(state, {tmp.path() + "home/", QString(), QDate::currentDate()});
         ASSERT_TRUE(r.ok()) << r.error().message;
         state.introFlags = {0, 0, 0, 0};  // no command tips
         window = std::make_unique<gui::MainWindow>(state, regional, prompter);
@@ -82,7 +82,7 @@ TEST_F(MetaStockWindowsTest, OptionsWindowSavesOnOkAndChangesNothingOnCancel) {
     before.dirMs = "/dati/ms";
     before.flagImportAll = 0;
     before.numPeriodiAgg = "5";
-    ASSERT_TRUE(app::SaveMetaStockOptions(*state.systemDb, before).ok());
+    ASSERT_TRUE(app::saveMetaStockOptions(*state.systemDb, before).ok());
     state.metaStockDir.clear();
 
     {
@@ -192,12 +192,12 @@ TEST_F(MetaStockWindowsTest, AssignTickerGivesTheTrimmedSymbol) {
     };
     auto picker = [&](QWidget*, const QString&) -> std::optional<QString> { return pickedFolder; };
     pickedFolder = folder;
-    EXPECT_EQ(gui::AssignMetaStockTicker(nullptr, state, prompter, picker, pickFirst).value_or("-"), "ENEL.MI");
+    EXPECT_EQ(gui::assignMetaStockTicker(nullptr, state, prompter, picker, pickFirst).value_or("-"), "ENEL.MI");
     EXPECT_EQ(state.lastFolder, folder);
     pickedFolder.reset();  // the folder window cancelled
-    EXPECT_FALSE(gui::AssignMetaStockTicker(nullptr, state, prompter, picker, pickFirst));
+    EXPECT_FALSE(gui::assignMetaStockTicker(nullptr, state, prompter, picker, pickFirst));
     pickedFolder = tmp.path();  // no Master there
-    EXPECT_FALSE(gui::AssignMetaStockTicker(nullptr, state, prompter, picker, pickFirst));
+    EXPECT_FALSE(gui::assignMetaStockTicker(nullptr, state, prompter, picker, pickFirst));
     EXPECT_TRUE(prompter.shown.empty());
 }
 

@@ -39,7 +39,7 @@ class LevelWindows : public ::testing::Test {
 protected:
     void SetUp() override {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, tmp.path() + "settings");
-        ASSERT_TRUE(app::StartupCore(state, {tmp.path() + "home/", QString(), QDate::currentDate()}).ok());
+        ASSERT_TRUE(app::startupCore(state, {tmp.path() + "home/", QString(), QDate::currentDate()}).ok());
         state.introFlags = {0, 0, 0, 0};  // no command tips
         eni = addSecurity("Eni", 10.0f);
         enel = addSecurity("Enel", 5.0f);
@@ -65,7 +65,7 @@ protected:
         return static_cast<std::int32_t>(state.dataDb->lastInsertRowId());
     }
     alarms::Level level(std::int32_t rn) {
-        auto l = alarms::ReadLevel(*state.dataDb, rn);
+        auto l = alarms::readLevel(*state.dataDb, rn);
         return l.ok() && l->has_value() ? **l : alarms::Level{};
     }
     std::int64_t count(const std::string& sql) {
@@ -187,7 +187,7 @@ TEST_F(LevelWindows, AllLevelsGridEditsDeletesAndRereadsAfterTheTest) {
 
     g->view()->selectRow(2);
     EXPECT_TRUE(g->deleteSelectedRows());
-    EXPECT_FALSE(alarms::ReadLevel(*state.dataDb, low)->has_value());
+    EXPECT_FALSE(alarms::readLevel(*state.dataDb, low)->has_value());
     EXPECT_EQ(m->rowCount(), 2);
 }
 
@@ -302,7 +302,7 @@ TEST_F(LevelWindows, SecurityWindowSortsByHeaderAndDeletesWithCanc) {
 
     dialog.view()->selectRow(2);
     QTest::keyClick(dialog.view(), Qt::Key_Delete);
-    EXPECT_FALSE(alarms::ReadLevel(*state.dataDb, top)->has_value());
+    EXPECT_FALSE(alarms::readLevel(*state.dataDb, top)->has_value());
     EXPECT_EQ(m->levelCount(), 2);
 
     dialog.closeButton()->click();

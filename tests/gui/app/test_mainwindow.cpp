@@ -42,7 +42,7 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, tmp.path() + "settings");
-        auto r = app::StartupCore(state, {tmp.path() + "home/", QString(), QDate::currentDate()});
+        auto r = app::startupCore(state, {tmp.path() + "home/", QString(), QDate::currentDate()});
         ASSERT_TRUE(r.ok()) << r.error().message;
         state.introFlags = {0, 0, 0, 0};  // no tips, no introduction, unless a test turns them on
         makeWindow();

@@ -44,7 +44,7 @@ protected:
 
     app::AppState startedState() {
         app::AppState s;
-        auto r = app::StartupCore(s, {home, QString(), QDate::currentDate()});
+        auto r = app::startupCore(s, {home, QString(), QDate::currentDate()});
         EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().message);
         return s;
     }
@@ -67,7 +67,7 @@ gui::LaunchOptions launch(const QString& home, const QString& commandLine) {
 
 TEST_F(StartupWindows, PasswordDialogRefusesAWrongPasswordAndAcceptsTheRightOne) {
     app::AppState s = startedState();
-    ASSERT_TRUE(app::StoreUserPassword(*s.systemDb, app::hashPassword("giusta")).ok());
+    ASSERT_TRUE(app::storeUserPassword(*s.systemDb, app::hashPassword("giusta")).ok());
 
     gui::PasswordDialog dialog(*s.systemDb, prompter, "kalviren");
     EXPECT_EQ(dialog.windowTitle(), "Digitazione Password ...");
@@ -115,7 +115,7 @@ TEST_F(StartupWindows, PasswordChangeNeedsTheVerificationAndStoresAHash) {
 TEST_F(StartupWindows, ProgramStartsWithThePasswordOnTheCommandLineAndRewritesALegacyClearValue) {
     {
         app::AppState s = startedState();
-        ASSERT_TRUE(app::StoreUserPassword(*s.systemDb, "vecchia").ok());  // as an older release kept it
+        ASSERT_TRUE(app::storeUserPassword(*s.systemDb, "vecchia").ok());  // as an older release kept it
     }
     gui::Program program(prompter);
     bool asked = false;
@@ -189,7 +189,7 @@ TEST_F(StartupWindows, LastPortfolioOpensAtStart) {
         s.dataDb->exec("INSERT INTO Portafogli (Nome, Gestore) VALUES ('Pensione', 'Banca Uno')");
         s.config.startup.ultimoPortafoglio = "Pensione";
         s.config.startup.apriUltimoPortafoglio = 1;
-        ASSERT_TRUE(app::ShutdownCore(s).ok());
+        ASSERT_TRUE(app::shutdownCore(s).ok());
     }
     gui::Program program(prompter);
     program.setPasswordAsker([](app::AppState&) { return true; });

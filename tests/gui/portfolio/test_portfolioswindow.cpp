@@ -43,7 +43,7 @@ class PortfolioWindows : public ::testing::Test {
 protected:
     void SetUp() override {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, tmp.path() + "settings");
-        ASSERT_TRUE(app::StartupCore(state, {tmp.path() + "home/", QString(), QDate::currentDate()}).ok());
+        ASSERT_TRUE(app::startupCore(state, {tmp.path() + "home/", QString(), QDate::currentDate()}).ok());
         state.introFlags = {0, 0, 0, 0};
         window = std::make_unique<gui::MainWindow>(state, regional, prompter);
         window->tipper().setWindowRunner([](gui::TipWindow&) { return true; });

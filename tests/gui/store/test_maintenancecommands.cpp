@@ -46,7 +46,7 @@ protected:
     void SetUp() override {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, tmp.path() + "settings");
         home = tmp.path() + "home/";
-        auto r = app::StartupCore(state, {home, QString(), QDate::currentDate()});
+        auto r = app::startupCore(state, {home, QString(), QDate::currentDate()});
         ASSERT_TRUE(r.ok()) << r.error().message;
         state.introFlags = {0, 0, 0, 0};  // no command tips
         window = std::make_unique<gui::MainWindow>(state, regional, prompter);

@@ -38,7 +38,7 @@ class RefusedInputs : public ::testing::Test {
 protected:
     void SetUp() override {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, tmp.path() + "settings");
-        ASSERT_TRUE(app::StartupCore(state, {tmp.path() + "home/", QString(), QDate::currentDate()}).ok());
+        ASSERT_TRUE(app::startupCore(state, {tmp.path() + "home/", QString(), QDate::currentDate()}).ok());
         state.introFlags = {0, 0, 0, 0};
         eni = *store::CreateSecurity(*state.dataDb, {"Eni", "TITOLO", "Milano", 0, {}, {}});
         store::Statement v(*state.dataDb, "INSERT INTO Valori (RNTitolo, Data, Chiusura) VALUES (?1, 45000, 10)");
@@ -107,7 +107,7 @@ protected:
     void restoreParameter(const QString& field) {
         gui::ParametersWindow* p = parameters();
         ASSERT_NE(p, nullptr);
-        const auto stored = store::ReadSecurityRecord(*state.dataDb, eni).value();
+        const auto stored = store::readSecurityRecord(*state.dataDb, eni).value();
         const auto text = store::parameterText(stored, field.toStdString());
         if (auto* spin = qobject_cast<QSpinBox*>(p->field(field))) spin->setValue(text->toInt());
         if (auto* real = qobject_cast<QDoubleSpinBox*>(p->field(field))) real->setValue(text->toDouble());

@@ -28,7 +28,7 @@ class SecuritiesGridTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, tmp.path() + "settings");
-        ASSERT_TRUE(app::StartupCore(state, {tmp.path() + "home/", QString(), QDate::currentDate()}).ok());
+        ASSERT_TRUE(app::startupCore(state, {tmp.path() + "home/", QString(), QDate::currentDate()}).ok());
         state.introFlags = {0, 0, 0, 0};
         for (const char* name : {"ENI", "FIAT", "TELECOM"})
             rns.push_back(*store::CreateSecurity(*state.dataDb, {name, "TITOLO", "S&P/MIB", 3, QString(name) + ".MI", {}}));

@@ -46,7 +46,7 @@ class ArchiveTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, tmp.path() + "settings");
-        auto r = app::StartupCore(state, {tmp.path() + "home/", QString(), QDate::currentDate()});
+        auto r = app::startupCore(state, {tmp.path() + "home/", QString(), QDate::currentDate()});
         ASSERT_TRUE(r.ok()) << r.error().message;
         state.introFlags = {0, 0, 0, 0};  // no tips unless a test turns them on
         main = std::make_unique<gui::MainWindow>(state, regional, prompter);
@@ -83,12 +83,12 @@ protected:
 
     store::Database& db() { return *state.dataDb; }
     store::SecurityRecord record(std::int32_t rn) {
-        auto r = store::ReadSecurityRecord(db(), rn);
+        auto r = store::readSecurityRecord(db(), rn);
         EXPECT_TRUE(r.ok());
         return r.ok() ? *r : store::SecurityRecord{};
     }
     void write(std::int32_t rn, const store::SecurityRecord& r, std::set<std::string> fields) {
-        ASSERT_TRUE(store::WriteSecurityFields(db(), rn, r, fields).ok());
+        ASSERT_TRUE(store::writeSecurityFields(db(), rn, r, fields).ok());
     }
     std::int64_t count(std::string_view sql) {
         store::Statement st(db(), sql);
@@ -704,8 +704,8 @@ TEST_F(ParametersTest, ModelButtonsSaveAndLoadThroughTheirDialogs) {
     static_cast<QSpinBox*>(p->field("GGMediaM1"))->setValue(7);
     p->button("salvaModelloIndicatori")->click();
     ASSERT_TRUE(QFile::exists(models + "indicatori.mpi")) << "the extension is added";
-    EXPECT_EQ(store::ReadTickerList(models + "indicatori.mpi")->size(), 20);
-    EXPECT_EQ(store::ReadTickerList(models + "indicatori.mpi")->front(), "7");
+    EXPECT_EQ(store::readTickerList(models + "indicatori.mpi")->size(), 20);
+    EXPECT_EQ(store::readTickerList(models + "indicatori.mpi")->front(), "7");
 
     test::writeAll(models + "corto.mpt", "30\r\n61.5\r\n");
     answer = models + "corto.mpt";

@@ -41,7 +41,7 @@ class ValuesWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, tmp.path() + "settings");
-        ASSERT_TRUE(app::StartupCore(state, {tmp.path() + "home/", QString(), QDate::currentDate()}).ok());
+        ASSERT_TRUE(app::startupCore(state, {tmp.path() + "home/", QString(), QDate::currentDate()}).ok());
         state.introFlags = {0, 0, 0, 0};
         // Archive order (Tipo, Paniere, Nome): ENI, FIAT, TELECOM.
         for (const char* name : {"FIAT", "TELECOM", "ENI"})

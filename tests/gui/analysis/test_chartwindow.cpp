@@ -60,7 +60,7 @@ class ChartWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, tmp.path() + "settings");
-        ASSERT_TRUE(app::StartupCore(state, {tmp.path() + "home/", QString(), QDate::currentDate()}).ok());
+        ASSERT_TRUE(app::startupCore(state, {tmp.path() + "home/", QString(), QDate::currentDate()}).ok());
         state.introFlags = {0, 0, 0, 0};
         // The tests choose their own models: the ones a new program folder has are set aside.
         for (const QString& seeded : QDir(state.programDir + "Modelli").entryList({"*.mgr"}, QDir::Files))
@@ -103,13 +103,13 @@ protected:
     }
 
     void setField(std::int32_t rn, const char* field, const store::SecurityRecord& edited) {
-        ASSERT_TRUE(store::WriteSecurityFields(*state.dataDb, rn, edited, {field}).ok());
+        ASSERT_TRUE(store::writeSecurityFields(*state.dataDb, rn, edited, {field}).ok());
     }
 
-    store::SecurityRecord record(std::int32_t rn) { return store::ReadSecurityRecord(*state.dataDb, rn).value(); }
+    store::SecurityRecord record(std::int32_t rn) { return store::readSecurityRecord(*state.dataDb, rn).value(); }
 
     void writeModel(const QString& name, const chart::ChartModel& model) {
-        ASSERT_TRUE(chart::WriteChartModel(chart::chartModelPath(state.programDir, name).value(), model).ok());
+        ASSERT_TRUE(chart::writeChartModel(chart::chartModelPath(state.programDir, name).value(), model).ok());
     }
 
     gui::ChartWindow* open(std::int32_t rn) {
@@ -379,7 +379,7 @@ TEST_F(ChartWindowTest, ShiftsMoveBothDatesByHalfThePeriod) {
 
 TEST_F(ChartWindowTest, TheWholeSeriesReadsTheDatesAfreshAndIsBlankWithoutValues) {
     gui::ChartWindow* w = open(eni);
-    const QDate first = store::ReadValueDates(*state.dataDb, eni).value().first;
+    const QDate first = store::readValueDates(*state.dataDb, eni).value().first;
     // A value added after opening counts.
     const QDate later = QDate::currentDate().addDays(10);
     store::Statement st(*state.dataDb, "INSERT INTO Valori (RNTitolo, Data, Apertura, Massimo, Minimo, Chiusura, "
@@ -420,7 +420,7 @@ TEST_F(ChartWindowTest, PreviousAndNextWalkTheActivePortfolioInItsOrder) {
     next->click();
     EXPECT_EQ(state.securityParams.rn, eni);
 
-    ASSERT_TRUE(portfolio::ActivatePortfolio(state, 1).ok());
+    ASSERT_TRUE(portfolio::activatePortfolio(state, 1).ok());
     struct Step {
         QToolButton* button;
         std::int32_t expected;
@@ -963,7 +963,7 @@ TEST_F(ChartWindowTest, CommandsPassTheirTipFirstAndACancelledTipChangesNothing)
     state.dataDb->exec("INSERT INTO Portafogli (Nome, Gestore) VALUES ('Pensione', 'Banca')");
     ASSERT_TRUE(store::AddSecurityToPortfolio(*state.dataDb, 1, eni, 1).ok());
     ASSERT_TRUE(store::AddSecurityToPortfolio(*state.dataDb, 1, fiat, 2).ok());
-    ASSERT_TRUE(portfolio::ActivatePortfolio(state, 1).ok());
+    ASSERT_TRUE(portfolio::activatePortfolio(state, 1).ok());
 
     const QString from = w->fromField()->text();
     const QString to = w->toField()->text();

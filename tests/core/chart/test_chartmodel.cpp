@@ -248,10 +248,10 @@ TEST(ChartModelFile, WriteThenReadGivesTheModelBack) {
     m.background = app::Rgb{12, 34, 56};
     m.switches.bollinger = true;
     m.switches.slTpOn = false;
-    ASSERT_TRUE(WriteChartModel(path, m).ok());
+    ASSERT_TRUE(writeChartModel(path, m).ok());
     EXPECT_EQ(readAll(path), chartModelText(m).toUtf8());
 
-    const Result<ChartModel> back = ReadChartModel(path);
+    const Result<ChartModel> back = readChartModel(path);
     ASSERT_TRUE(back.ok()) << back.error().message;
     EXPECT_EQ(*back, m);
 }
@@ -261,7 +261,7 @@ TEST(ChartModelFile, ReadsLfAndWindows1252Files) {
     const QString path = dir.file("vecchio.mgr");
     // LF line ends, a Windows-1252 byte in the chart type (no such type: it is kept as read).
     writeAll(path, QByteArray("6 Mesi\nLineare \xe0\n0\n1\n"));
-    const Result<ChartModel> m = ReadChartModel(path);
+    const Result<ChartModel> m = readChartModel(path);
     ASSERT_TRUE(m.ok());
     EXPECT_EQ(m->period, "6 Mesi");
     EXPECT_EQ(m->chartType, QString::fromUtf8("Lineare à"));
@@ -273,7 +273,7 @@ TEST(ChartModelFile, ReadsLfAndWindows1252Files) {
 TEST(ChartModelFile, MissingFileIsReported) {
     TempFolder dir;
     for (const QString& path : {dir.file("nessuno.mgr"), dir.path(), QString()}) {
-        const Result<ChartModel> m = ReadChartModel(path);
+        const Result<ChartModel> m = readChartModel(path);
         ASSERT_FALSE(m.ok()) << path.toStdString();
         EXPECT_EQ(m.error().message, "File Modello mancante !!!   Operazione annullata.");
     }
@@ -281,7 +281,7 @@ TEST(ChartModelFile, MissingFileIsReported) {
 
 TEST(ChartModelFile, WriteIntoAMissingFolderFails) {
     TempFolder dir;
-    EXPECT_FALSE(WriteChartModel(dir.file("manca/Prova.mgr"), ChartModel{}).ok());
+    EXPECT_FALSE(writeChartModel(dir.file("manca/Prova.mgr"), ChartModel{}).ok());
     EXPECT_FALSE(QFile::exists(dir.file("manca/Prova.mgr")));
 }
 
@@ -297,7 +297,7 @@ TEST(ChartModelFolder, ListsModelFilesInNameOrder) {
 
     // The path of a listed name finds its file whatever the case of its extension.
     EXPECT_EQ(chartModelPath(dir.path(), "b").value(), dir.file("Modelli/b.MGR"));
-    EXPECT_TRUE(ReadChartModel(chartModelPath(dir.path(), "b").value()).ok());
+    EXPECT_TRUE(readChartModel(chartModelPath(dir.path(), "b").value()).ok());
     EXPECT_EQ(chartModelPath(dir.path(), "Nuovo").value(), dir.file("Modelli/Nuovo.mgr"));
 }
 
@@ -366,15 +366,15 @@ TEST(ChartModelFolder, SavingWritesOnlyIntoTheModelsFolder) {
     model.period = "1 Anno";
 
     // The dialog's own path, with or without the extension.
-    EXPECT_EQ(SaveChartModel(dir.path(), dir.file("Modelli/Annuale.mgr"), model).value(), "Annuale");
-    EXPECT_EQ(SaveChartModel(dir.path(), dir.file("Modelli/Senza"), model).value(), "Senza");
-    EXPECT_EQ(ReadChartModel(dir.file("Modelli/Senza.mgr")).value().period, "1 Anno");
+    EXPECT_EQ(saveChartModel(dir.path(), dir.file("Modelli/Annuale.mgr"), model).value(), "Annuale");
+    EXPECT_EQ(saveChartModel(dir.path(), dir.file("Modelli/Senza"), model).value(), "Senza");
+    EXPECT_EQ(readChartModel(dir.file("Modelli/Senza.mgr")).value().period, "1 Anno");
 
     // A name typed as "../x", another folder, a folder's name: refused, nothing written.
     for (const QString& chosen : {dir.file("Modelli/../Fuori.mgr"), dir.file("Altro/Fuori.mgr"),
                                   dir.file("Modelli/../Modelli/../Fuori"), dir.file("Modelli/..")}) {
         SCOPED_TRACE(chosen.toStdString());
-        const Result<QString> saved = SaveChartModel(dir.path(), chosen, model);
+        const Result<QString> saved = saveChartModel(dir.path(), chosen, model);
         ASSERT_FALSE(saved.ok());
         EXPECT_TRUE(QString::fromStdString(saved.error().message).startsWith("Un Modello del Grafico si salva nella cartella"))
             << saved.error().message;
@@ -393,13 +393,13 @@ TEST(ChartModelSeed, ANewProgramFolderHasTheImportersDefaultModels) {
     ASSERT_TRUE(app::seedProgramDir(dir.path()).ok());
     EXPECT_EQ(listChartModels(dir.path()), (QStringList{"Analisi Candlestick 6 Mesi", "Analisi Lineare 1 Anno"}));
 
-    const ChartModel candles = ReadChartModel(chartModelPath(dir.path(), "Analisi Candlestick 6 Mesi").value()).value();
+    const ChartModel candles = readChartModel(chartModelPath(dir.path(), "Analisi Candlestick 6 Mesi").value()).value();
     EXPECT_EQ(candles.period, "6 Mesi");
     EXPECT_EQ(candles.chartType, "Candlestick");
     EXPECT_EQ(candles.viewMode, 1);
     EXPECT_EQ(candles.background, (app::Rgb{255, 255, 255}));
     EXPECT_EQ(candles.switches, DisplaySwitches{}) << "the switches the chart starts with";
-    const ChartModel funds = ReadChartModel(chartModelPath(dir.path(), "Analisi Lineare 1 Anno").value()).value();
+    const ChartModel funds = readChartModel(chartModelPath(dir.path(), "Analisi Lineare 1 Anno").value()).value();
     EXPECT_EQ(funds.period, "1 Anno");
     EXPECT_EQ(funds.chartType, "Lineare");
     EXPECT_EQ(funds.viewMode, 0) << "the funds colour set";
@@ -411,13 +411,13 @@ TEST(ChartModelSeed, ANewProgramFolderHasTheImportersDefaultModels) {
 
     ChartModel mine = candles;
     mine.period = "1 Mese";
-    ASSERT_TRUE(WriteChartModel(dir.file("Modelli/Analisi Candlestick 6 Mesi.mgr"), mine).ok());
+    ASSERT_TRUE(writeChartModel(dir.file("Modelli/Analisi Candlestick 6 Mesi.mgr"), mine).ok());
     ASSERT_TRUE(QFile::remove(dir.file("Modelli/Analisi Lineare 1 Anno.mgr")));
     const auto again = app::seedProgramDir(dir.path());
     ASSERT_TRUE(again.ok());
     EXPECT_EQ(*again, QStringList{"Modelli/Analisi Lineare 1 Anno.mgr"});
-    EXPECT_EQ(ReadChartModel(dir.file("Modelli/Analisi Candlestick 6 Mesi.mgr")).value().period, "1 Mese");
-    EXPECT_EQ(ReadChartModel(dir.file("Modelli/Analisi Lineare 1 Anno.mgr")).value(), funds);
+    EXPECT_EQ(readChartModel(dir.file("Modelli/Analisi Candlestick 6 Mesi.mgr")).value().period, "1 Mese");
+    EXPECT_EQ(readChartModel(dir.file("Modelli/Analisi Lineare 1 Anno.mgr")).value(), funds);
 }
 
 TEST(ChartModelFolder, DefaultEntryByTheFirstThirtyCharacters) {

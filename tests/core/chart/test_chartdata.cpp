@@ -290,7 +290,7 @@ TEST_F(ChartStore, LoadReadsTheHistoryAndCountsTheWindowOfOneSecurity) {
 
     std::vector<Bar> rows(3, bar(1, 1, 1, 1, 1, 1));  // a previous load's rows are replaced
     std::size_t displayed = 99;
-    auto loaded = LoadChartRows(db, 1, QDate(2024, 3, 1), QDate(2024, 5, 31), rows, displayed);
+    auto loaded = loadChartRows(db, 1, QDate(2024, 3, 1), QDate(2024, 5, 31), rows, displayed);
     ASSERT_TRUE(loaded.ok()) << loaded.error().message;
 
     std::vector<std::string> dates;
@@ -319,7 +319,7 @@ TEST_F(ChartStore, LoadGivesNoRowsForAnEmptyWindowOrABadRange) {
     for (const Case& c : cases) {
         std::vector<Bar> rows(2);
         std::size_t displayed = 5;
-        auto loaded = LoadChartRows(db, c.rn, c.start, c.end, rows, displayed);
+        auto loaded = loadChartRows(db, c.rn, c.start, c.end, rows, displayed);
         ASSERT_TRUE(loaded.ok()) << c.name;
         EXPECT_TRUE(rows.empty()) << c.name;
         EXPECT_EQ(displayed, 0u) << c.name;
@@ -330,7 +330,7 @@ TEST_F(ChartStore, LoadFailsWhenValoriCannotBeRead) {
     db.exec("DROP TABLE Valori");
     std::vector<Bar> rows;
     std::size_t displayed = 0;
-    auto loaded = LoadChartRows(db, 1, QDate(2024, 3, 1), QDate(2024, 5, 31), rows, displayed);
+    auto loaded = loadChartRows(db, 1, QDate(2024, 3, 1), QDate(2024, 5, 31), rows, displayed);
     ASSERT_FALSE(loaded.ok());
     EXPECT_FALSE(loaded.error().message.empty());
 }
@@ -543,7 +543,7 @@ TEST_F(ChartStore, OperationMarksKeepTheFirstBuyAndTheFirstSaleOfEachDay) {
     addOperation(1, 1, "A", day(1, 3, 2024), 97);  // before the range
     addOperation(1, 1, "A", day(11, 3, 2024), 96); // after it
 
-    auto marks = ReadOperationMarks(db, 1, 1, QDate(2024, 3, 4), QDate(2024, 3, 8));
+    auto marks = readOperationMarks(db, 1, 1, QDate(2024, 3, 4), QDate(2024, 3, 8));
     ASSERT_TRUE(marks.ok()) << marks.error().message;
     ASSERT_EQ(marks->size(), 3u);
     EXPECT_EQ(marks->at(d1).buy, 11.0);
@@ -554,7 +554,7 @@ TEST_F(ChartStore, OperationMarksKeepTheFirstBuyAndTheFirstSaleOfEachDay) {
     EXPECT_FALSE(marks->at(d3).sell.has_value());
 
     db.exec("DROP TABLE Operazioni");
-    EXPECT_FALSE(ReadOperationMarks(db, 1, 1, QDate(2024, 3, 4), QDate(2024, 3, 8)).ok());
+    EXPECT_FALSE(readOperationMarks(db, 1, 1, QDate(2024, 3, 4), QDate(2024, 3, 8)).ok());
 }
 
 // ---- Legend ------------------------------------------------------------------------------------------

@@ -226,13 +226,15 @@ Result<bool> ValuesModel::commitNewRow() {
     }
     const Result<store::ValueRow> written = store::writeValueRow(*m_state.dataDb, m_rn, std::nullopt, m_pending, true);
     if (!written) return written.error();
+    // The typed line becomes the stored row in place and a fresh new-row line appears below it, so
+    // the view's current cell stays on the day just written.
     const int at = static_cast<int>(m_rows.size());
-    beginInsertRows({}, at, at);
+    beginInsertRows({}, at + 1, at + 1);
     m_rows.push_back(*written);
     m_pending = {};
     std::fill(m_pendingSet.begin(), m_pendingSet.end(), false);
     endInsertRows();
-    Q_EMIT dataChanged(index(at + 1, 0), index(at + 1, ColumnCount - 1));
+    Q_EMIT dataChanged(index(at, 0), index(at, ColumnCount - 1));
     return true;
 }
 

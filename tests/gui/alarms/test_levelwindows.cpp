@@ -12,6 +12,7 @@
 #include "support/testsupport.h"
 #include "widgets/archivegrid.h"
 
+#include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -241,6 +242,7 @@ TEST_F(LevelWindows, SecurityWindowShowsOneSecurityAndTakesNewRows) {
     EXPECT_EQ(state.dataWindowsOpen, openBefore + 1);
     EXPECT_EQ(dialog.windowTitle(), "Modifica/Inserimento degli Stop Loss e Take Profit del Titolo ...");
     gui::SecurityLevelsModel* m = dialog.model();
+    QAbstractItemModelTester tester(m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(m->rowCount(), 3) << "two levels and the new-row line";
     EXPECT_EQ(m->headerData(2, Qt::Vertical).toString(), "*");
     EXPECT_EQ(m->headerData(0, Qt::Horizontal).toString(), "Tipo:");
@@ -287,6 +289,7 @@ TEST_F(LevelWindows, SecurityWindowSortsByHeaderAndDeletesWithCanc) {
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     gui::SecurityLevelsModel* m = dialog.model();
+    QAbstractItemModelTester tester(m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QHeaderView* header = dialog.view()->horizontalHeader();
     const auto clickHeader = [&](int column, Qt::KeyboardModifiers modifiers) {
         const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);

@@ -12,6 +12,7 @@
 #include "store/valueswindow.h"
 #include "support/testsupport.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -170,6 +171,7 @@ TEST_F(ValuesWindowTest, EditingTheGridWritesThroughAndRecomputesTheChange) {
     gui::ValuesWindow* w = openEditor();
     ASSERT_NE(w, nullptr);
     M* m = w->model();
+    QAbstractItemModelTester tester(m, QAbstractItemModelTester::FailureReportingMode::Fatal);
 
     // A close typed the user's way, "1.320,0": (1320 / 1100 - 1) * 100 = 20.
     ASSERT_TRUE(m->setData(m->index(2, M::Chiusura), QStringLiteral("1.320,0")));
@@ -224,6 +226,7 @@ TEST_F(ValuesWindowTest, ANewDayTypedWithTabIsWrittenWhenTheUserLeavesTheLine) {
     ASSERT_NE(w, nullptr);
     QTableView* view = w->view();
     M* m = w->model();
+    QAbstractItemModelTester tester(m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QApplication::setActiveWindow(window.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     view->setFocus();
@@ -277,6 +280,7 @@ TEST_F(ValuesWindowTest, DeletingASelectedRowRemovesTheDay) {
     state.currentSecurityRN = rn["FIAT"];
     gui::ValuesWindow* w = openEditor();
     ASSERT_NE(w, nullptr);
+    QAbstractItemModelTester tester(w->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     // Selected through the selection model: selectRow() follows the keyboard modifiers that an
     // earlier Shift click may have left set in the application.
     const auto selectRow = [w](int row) {

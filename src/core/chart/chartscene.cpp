@@ -15,21 +15,6 @@ std::vector<ScaleLabel> placed(const std::vector<AxisLabel>& labels, YOf yOf) {
     return out;
 }
 
-// The value the oscillator's bars start from: the middle of the scale, the row's level when the
-// scale reaches below it (ADX from 30), or the scale's bottom.
-double baseValue(const analysis::OscillatorDef& def, analysis::ScaleBounds bounds) {
-    switch (def.baseLine) {
-    case analysis::BaseLine::Centre:
-        return (static_cast<double>(bounds.lower) + bounds.upper) / 2;
-    case analysis::BaseLine::Level:
-        if (bounds.lower < def.baseLevel) return def.baseLevel;
-        break;
-    case analysis::BaseLine::Bottom:
-        break;
-    }
-    return bounds.lower;
-}
-
 // The date ticks at their pixel columns, with the labels that stay clear of each other.
 std::vector<DateMark> dateMarks(const ChartLayout& layout, const analysis::BarColumns& bars,
                                 const TextWidth& textWidth) {
@@ -49,6 +34,19 @@ std::vector<DateMark> dateMarks(const ChartLayout& layout, const analysis::BarCo
 }
 
 }  // namespace
+
+double oscillatorBaseValue(const analysis::OscillatorDef& def, analysis::ScaleBounds bounds) {
+    switch (def.baseLine) {
+    case analysis::BaseLine::Centre:
+        return (static_cast<double>(bounds.lower) + bounds.upper) / 2;
+    case analysis::BaseLine::Level:
+        if (bounds.lower < def.baseLevel) return def.baseLevel;
+        break;
+    case analysis::BaseLine::Bottom:
+        break;
+    }
+    return bounds.lower;
+}
 
 ChartScene chartScene(const ChartData& data, int width, int height, const TextWidth& textWidth) {
     ChartScene scene;
@@ -79,7 +77,7 @@ ChartScene chartScene(const ChartData& data, int width, int height, const TextWi
     if (scene.oscillatorShown) {
         scene.oscillatorLabels = placed(oscillatorLabels(listIndex, layout.oscillator, grid),
                                         [&](double v) { return layout.yOfOscillator(v); });
-        scene.oscillatorBase = layout.yOfOscillator(baseValue(*scene.oscillator, layout.oscillator));
+        scene.oscillatorBase = layout.yOfOscillator(oscillatorBaseValue(*scene.oscillator, layout.oscillator));
         if (scene.oscillator->baseLine == analysis::BaseLine::Centre) scene.centreLine = scene.oscillatorBase;
     }
 

@@ -72,6 +72,11 @@ struct ChartScene {
     std::vector<DateMark> dateMarks;  // from the last displayed bar backwards
 };
 
+// The value the oscillator's bars start from, by the registry row's base line: the middle of the
+// scale, the row's level when the scale reaches below it (ADX: 30 on a scale of 12 ... 60, but the
+// bottom 35 on a scale of 35 ... 60), or the scale's bottom.
+double oscillatorBaseValue(const analysis::OscillatorDef& def, analysis::ScaleBounds bounds);
+
 // The scene of `data` on an area of width × height pixels. `textWidth` is asked only for the date
 // labels, and only when there is something to draw.
 ChartScene chartScene(const ChartData& data, int width, int height, const TextWidth& textWidth);

@@ -14,7 +14,7 @@
 #include "store/database.h"
 #include "store/schema.h"
 #include "store/securityparams.h"
-#include "widgets/chartrenderer.h"
+#include "render/chartpainter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -144,14 +144,14 @@ void BM_FullRedraw(benchmark::State& state) {
     Fixture& f = fixture();
     chart::ChartInputs in = f.inputs;
     in.start = kLastDay.addMonths(-static_cast<int>(state.range(0)));
-    const gui::ChartLook look{colours(), std::nullopt, 7};
+    const render::ChartLook look{colours(), std::nullopt, 7};
     chart::ChartData data;
     QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         data.invalidate();
         check(data.refresh(*f.db, in));
         QPainter painter(&image);
-        gui::paintChart(painter, image.rect(), data, look);
+        render::paintChart(painter, image.rect(), data, look);
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
     }
@@ -166,13 +166,13 @@ void BM_PaintOnly(benchmark::State& state) {
     Fixture& f = fixture();
     chart::ChartInputs in = f.inputs;
     in.start = kLastDay.addMonths(-static_cast<int>(state.range(0)));
-    const gui::ChartLook look{colours(), std::nullopt, 7};
+    const render::ChartLook look{colours(), std::nullopt, 7};
     chart::ChartData data;
     check(data.refresh(*f.db, in));
     QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPainter painter(&image);
-        gui::paintChart(painter, image.rect(), data, look);
+        render::paintChart(painter, image.rect(), data, look);
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
     }
@@ -186,10 +186,10 @@ void BM_MouseMove(benchmark::State& state) {
     Fixture& f = fixture();
     chart::ChartInputs in = f.inputs;
     in.start = kLastDay.addMonths(-12);
-    const gui::ChartLook look{colours(), std::nullopt, 7};
+    const render::ChartLook look{colours(), std::nullopt, 7};
     chart::ChartData data;
     check(data.refresh(*f.db, in));
-    const QImage kept = gui::renderChart(QSize(kWidth, kHeight), data, look);
+    const QImage kept = render::renderChart(QSize(kWidth, kHeight), data, look);
     const chart::ChartLayout layout = data.layout(kWidth, kHeight);
     QImage target(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     const QString title = in.security.name + "  [" + in.security.group + "]";

@@ -11,7 +11,7 @@
 #include "chart/charttypes.h"
 #include "store/securityparams.h"
 #include "store/valueseries.h"
-#include "widgets/chartrenderer.h"
+#include "render/chartpainter.h"
 
 #include <QDate>
 #include <QDir>
@@ -181,7 +181,7 @@ int runChart(const QStringList& args) {
     in.indicatore = o.indicatore;
     in.end = o.al.isValid() ? o.al : security->lastValueDate;
     int period = chart::kDefaultPeriod;
-    gui::ChartLook look{state.config.analysis.titoli, std::nullopt, 7};
+    render::ChartLook look{state.config.analysis.titoli, std::nullopt, 7};
     if (model) {
         if (const int p = chart::periodIndex(model->period); p >= 0) period = p;
         if (const int t = chart::chartTypeIndex(model->chartType); t >= 0) in.chartType = t;
@@ -199,7 +199,7 @@ int runChart(const QStringList& args) {
     if (data.empty())
         return fail("nessun Valore del Titolo " + quotedName + " dal " + base::dateText(in.start) + " al " + base::dateText(in.end));
 
-    const QImage image = gui::renderChart(o.size, data, look);
+    const QImage image = render::renderChart(o.size, data, look);
     if (image.isNull() || !image.save(o.out, "PNG"))
         return fail("impossibile scrivere il file \"" + QDir::toNativeSeparators(o.out) + "\"");
     return 0;

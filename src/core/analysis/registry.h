@@ -21,11 +21,21 @@ enum class ScaleKind {
     MinMax,       // OBV, volatility, ADX: the lowest non-zero ... the highest value found
 };
 
+// Where the oscillator's pane has its base: the chart draws the oscillator "a Barre" from there, and
+// a centre base also gets its own frame line across the pane.
+enum class BaseLine {
+    Centre,  // RSI ... stochastic: the middle of the pane's scale
+    Level,   // ADX: the row's baseLevel when the scale reaches below it, else the pane's bottom
+    Bottom,  // OBV, volatility: the pane's bottom
+};
+
 struct OscillatorDef {
     int listIndex;                                // position in the "Indicatore:" list, 0..7
     std::string_view text;                        // the list's text
     int kind;                                     // kind code, 1..8
     ScaleKind scale;
+    BaseLine baseLine;
+    float baseLevel;                              // the level of BaseLine::Level; 0 otherwise
     std::string_view legendName;                  // the name in the legend suffix
     std::int16_t AnalysisParams::*basePeriod;     // the base period; nullptr for MACD and OBV
     int fixedBase;                                // the secondary warm-up's base when basePeriod is null

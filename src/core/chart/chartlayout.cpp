@@ -1,5 +1,6 @@
 #include "chart/chartlayout.h"
 
+#include "analysis/registry.h"
 #include "base/dates.h"
 
 #include <QDate>
@@ -13,8 +14,6 @@
 namespace kalviren::chart {
 
 namespace {
-
-constexpr int kLabelColumn = 35;  // pixels of each scale column
 
 // The program's locale for numbers in labels and readouts, without group separators.
 QLocale plainLocale() {
@@ -188,7 +187,8 @@ std::vector<AxisLabel> volumeLabels(const VolumeScale& scale, int gridLines) {
 
 std::vector<AxisLabel> oscillatorLabels(int listIndex, analysis::ScaleBounds bounds, int gridLines) {
     std::vector<AxisLabel> labels;
-    if (listIndex == 0 || listIndex == 4) {
+    const analysis::OscillatorDef* def = analysis::findOscillator(listIndex);
+    if (def && def->scale == analysis::ScaleKind::Fixed0To100) {
         // RSI and stochastic: fixed 0..100 with the 20 and 80 marker lines; the tens between them
         // only on the densest grid.
         const bool dense = gridLines >= 25;

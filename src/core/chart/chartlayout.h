@@ -21,6 +21,8 @@
 
 namespace kalviren::chart {
 
+inline constexpr int kLabelColumn = 35;  // pixels of each scale column, left and right of the panes
+
 struct ChartGeometry {
     int width = 0;                // W, the drawing area
     int height = 0;               // H
@@ -78,7 +80,8 @@ struct AxisLabel {
 };
 std::vector<AxisLabel> priceLabels(const PriceScale& scale, int gridLines);
 std::vector<AxisLabel> volumeLabels(const VolumeScale& scale, int gridLines);  // empty when !shown()
-// `listIndex` is the "Indicatore:" entry (0 RSI, 4 stochastic take the fixed 0..100 labels).
+// `listIndex` is the "Indicatore:" entry; the oscillators of a fixed 0..100 scale in the registry (RSI,
+// stochastic) take the fixed labels.
 std::vector<AxisLabel> oscillatorLabels(int listIndex, analysis::ScaleBounds bounds, int gridLines);
 // The label format by absolute value: below 10 "0.000", below 100 "0.00", below 1000 "0.0", else "0".
 QString oscillatorLabelText(double value);

@@ -268,7 +268,7 @@ ChartWindow::ChartWindow(MainWindow& main, app::AppState& state, Prompter& promp
 
 bool ChartWindow::print(QPrinter& printer) {
     // The chart as drawn on the screen, painted again by the one chart painter onto the page.
-    const Result<chart::ChartLayout> printed = printChart(printer, m_canvas->size(), m_data, look());
+    const Result<chart::ChartLayout> printed = render::printChart(printer, m_canvas->size(), m_data, look());
     if (!printed) {
         m_prompter.message(this, Prompter::Icon::Critical, m_state.appTitle,
                            QString::fromStdString(printed.error().message));
@@ -503,8 +503,8 @@ void ChartWindow::setSwitches(const chart::DisplaySwitches& s) {
     }
 }
 
-ChartLook ChartWindow::look() const {
-    ChartLook look;
+render::ChartLook ChartWindow::look() const {
+    render::ChartLook look;
     look.colours = m_funds ? m_state.config.analysis.fondi : m_state.config.analysis.titoli;
     look.background = m_background;
     look.labelFontSize = 7;

@@ -9,7 +9,7 @@
 #include "app/appstate.h"
 #include "chart/chartdata.h"
 #include "chart/charttypes.h"
-#include "widgets/chartrenderer.h"
+#include "render/chartpainter.h"
 #include "widgets/datawindow.h"
 #include "widgets/prompter.h"
 
@@ -115,7 +115,7 @@ public:
     bool isFundsView() const { return m_funds; }
     int tradingOffset() const { return m_tradingOffset; }
     chart::DisplaySwitches switches() const;
-    ChartLook look() const;
+    render::ChartLook look() const;
     const chart::ChartData& data() const { return m_data; }
     // How many times the chart data was refreshed (each redraw); the mouse never adds to it.
     int refreshCount() const { return m_refreshCount; }

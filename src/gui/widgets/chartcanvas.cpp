@@ -16,13 +16,13 @@ ChartCanvas::ChartCanvas(QWidget* parent) : QWidget(parent) {
     setToolTip(QString());
 }
 
-void ChartCanvas::render(const chart::ChartData& chartData, const ChartLook& look) {
+void ChartCanvas::render(const chart::ChartData& chartData, const render::ChartLook& look) {
     m_data = &chartData;
     m_look = look;
     repaintImage();
 }
 
-void ChartCanvas::clear(const ChartLook& look) {
+void ChartCanvas::clear(const render::ChartLook& look) {
     m_data = nullptr;
     m_look = look;
     repaintImage();
@@ -33,9 +33,9 @@ void ChartCanvas::repaintImage() {
     m_image = QImage(size, QImage::Format_ARGB32_Premultiplied);
     if (m_data) {
         QPainter painter(&m_image);
-        m_layout = paintChart(painter, QRect(QPoint(0, 0), size), *m_data, m_look);
+        m_layout = render::paintChart(painter, QRect(QPoint(0, 0), size), *m_data, m_look);
     } else {
-        m_image.fill(toColor(m_look.background.value_or(m_look.colours.coloreSfondo)));
+        m_image.fill(render::toColor(m_look.background.value_or(m_look.colours.coloreSfondo)));
         m_layout = chart::ChartLayout{};
     }
     ++m_paintCount;

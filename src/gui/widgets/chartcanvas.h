@@ -7,7 +7,7 @@
 
 #include "chart/chartdata.h"
 #include "chart/chartlayout.h"
-#include "widgets/chartrenderer.h"
+#include "render/chartpainter.h"
 
 #include <QImage>
 #include <QString>
@@ -24,9 +24,9 @@ public:
 
     // Paints `chartData` with `look` into the kept image at the area's size and keeps both, so that a
     // resize paints again. `chartData` must outlive the canvas (or the next render/clear).
-    void render(const chart::ChartData& chartData, const ChartLook& look);
+    void render(const chart::ChartData& chartData, const render::ChartLook& look);
     // Drops the kept data: the area shows the look's background only.
-    void clear(const ChartLook& look);
+    void clear(const render::ChartLook& look);
 
     // What the readout starts with: Nome + "  [" + Paniere + "]".
     void setTitle(const QString& title) { m_title = title; }
@@ -57,7 +57,7 @@ private:
     double layoutY(double widgetY) const { return height() - widgetY; }
 
     const chart::ChartData* m_data = nullptr;
-    ChartLook m_look;
+    render::ChartLook m_look;
     QImage m_image;
     chart::ChartLayout m_layout;
     QString m_title;

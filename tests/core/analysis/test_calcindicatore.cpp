@@ -42,19 +42,24 @@ TEST(Registry, NamesEveryOscillatorOfTheList) {
         const char* text;
         int kind;
         ScaleKind scale;
+        BaseLine baseLine;  // where the chart's oscillator bars start
+        float baseLevel;
         const char* legend;
         std::int32_t addend;
         int warmUp;
     };
     const std::vector<Row> rows = {
-        {"RSI", 1, ScaleKind::Fixed0To100, ",   RSI base 14g + Media Mobile a 9g", 10, 14},
-        {"ROC", 2, ScaleKind::Symmetric, ",   ROC base 10g + Media Mobile a 8g", 100, 10},
-        {"MACD", 3, ScaleKind::Symmetric, ",   MACD + Media Mobile a 7g", 1'000, 26},
-        {"Pista Ciclica", 4, ScaleKind::Symmetric, ",   Pista Ciclica base 20g + Media Mobile a 6g", 10'000, 20},
-        {"Stocastico", 5, ScaleKind::Fixed0To100, ",   Stocastico base 5g + Media Mobile a 3g", 100'000, 5},
-        {"OBV", 6, ScaleKind::MinMax, ",   OBV + Media Mobile a 21g", 1'000'000, 21},
-        {"Volatilità Storica", 7, ScaleKind::MinMax, ",   Volatilità base 30g + Media Mobile a 4g", 10'000'000, 30},
-        {"ADX", 8, ScaleKind::MinMax, ",   ADX base 13g + Media Mobile a 12g", 100'000'000, 13},
+        {"RSI", 1, ScaleKind::Fixed0To100, BaseLine::Centre, 0, ",   RSI base 14g + Media Mobile a 9g", 10, 14},
+        {"ROC", 2, ScaleKind::Symmetric, BaseLine::Centre, 0, ",   ROC base 10g + Media Mobile a 8g", 100, 10},
+        {"MACD", 3, ScaleKind::Symmetric, BaseLine::Centre, 0, ",   MACD + Media Mobile a 7g", 1'000, 26},
+        {"Pista Ciclica", 4, ScaleKind::Symmetric, BaseLine::Centre, 0,
+         ",   Pista Ciclica base 20g + Media Mobile a 6g", 10'000, 20},
+        {"Stocastico", 5, ScaleKind::Fixed0To100, BaseLine::Centre, 0, ",   Stocastico base 5g + Media Mobile a 3g",
+         100'000, 5},
+        {"OBV", 6, ScaleKind::MinMax, BaseLine::Bottom, 0, ",   OBV + Media Mobile a 21g", 1'000'000, 21},
+        {"Volatilità Storica", 7, ScaleKind::MinMax, BaseLine::Bottom, 0, ",   Volatilità base 30g + Media Mobile a 4g",
+         10'000'000, 30},
+        {"ADX", 8, ScaleKind::MinMax, BaseLine::Level, 30, ",   ADX base 13g + Media Mobile a 12g", 100'000'000, 13},
     };
     const AnalysisParams p = usualParams();
     ASSERT_EQ(oscillators().size(), rows.size());
@@ -66,6 +71,8 @@ TEST(Registry, NamesEveryOscillatorOfTheList) {
         EXPECT_EQ(def->text, rows[j].text);
         EXPECT_EQ(def->kind, rows[j].kind);
         EXPECT_EQ(def->scale, rows[j].scale);
+        EXPECT_EQ(def->baseLine, rows[j].baseLine);
+        EXPECT_EQ(def->baseLevel, rows[j].baseLevel);
         EXPECT_EQ(legendSuffix(*def, p), rows[j].legend);
         EXPECT_EQ(def->buyAddend, rows[j].addend);
         EXPECT_EQ(warmUp(*def, p), rows[j].warmUp);

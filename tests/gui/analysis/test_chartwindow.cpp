@@ -222,7 +222,7 @@ TEST_F(ChartWindowTest, ARangeWithoutValuesSaysSoInTheChartArea) {
             for (int x = 0; x < image.width(); ++x) n += image.pixelColor(x, y) != background;
         return n;
     };
-    const QColor background = gui::toColor(state.config.analysis.titoli.coloreSfondo);
+    const QColor background = render::toColor(state.config.analysis.titoli.coloreSfondo);
     gui::ChartWindow* w = open(eni);
     w->fromField()->setText("01/01/2001");
     w->toField()->setText("30/06/2001");
@@ -398,7 +398,7 @@ TEST_F(ChartWindowTest, TheWholeSeriesReadsTheDatesAfreshAndIsBlankWithoutValues
     // No chart: only the reason, written in the middle of the background.
     EXPECT_EQ(chart::emptyChartText(w->data()), "Il Titolo non ha Valori in Archivio.");
     const QImage& image = w->canvas()->image();
-    const QColor background = gui::toColor(state.config.analysis.titoli.coloreSfondo);
+    const QColor background = render::toColor(state.config.analysis.titoli.coloreSfondo);
     for (const QPoint p : {QPoint(5, 5), QPoint(image.width() - 40, image.height() - 30)})
         EXPECT_EQ(image.pixelColor(p), background) << p.x() << "," << p.y();
 }

@@ -10,7 +10,7 @@
 #include "store/database.h"
 #include "store/schema.h"
 #include "store/securityparams.h"
-#include "widgets/chartrenderer.h"
+#include "render/chartpainter.h"
 
 #include <QImage>
 #include <QPainter>
@@ -107,14 +107,14 @@ protected:
     }
 
     // Refreshes `data` for `in` and paints it; the layout comes back in `layout`.
-    QImage render(const chart::ChartInputs& in, gui::ChartLook look = {testColours(), std::nullopt, 7}) {
+    QImage render(const chart::ChartInputs& in, render::ChartLook look = {testColours(), std::nullopt, 7}) {
         data.invalidate();
         auto refreshed = data.refresh(*db, in);
         EXPECT_TRUE(refreshed.ok()) << refreshed.error().message;
         QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::black);
         QPainter painter(&image);
-        layout = gui::paintChart(painter, image.rect(), data, look);
+        layout = render::paintChart(painter, image.rect(), data, look);
         painter.end();
         return image;
     }
@@ -136,7 +136,7 @@ protected:
     chart::ChartLayout layout;
 };
 
-QColor colour(app::Rgb c) { return gui::toColor(c); }
+QColor colour(app::Rgb c) { return render::toColor(c); }
 
 TEST_F(ChartRenderer, EachPaneShowsItsSeries) {
     const QImage image = render(inputs());
@@ -177,7 +177,7 @@ TEST_F(ChartRenderer, CandleBodiesTakeTheColourOfTheirDirection) {
 }
 
 TEST_F(ChartRenderer, BlackRisingCandlesAreOutlined) {
-    gui::ChartLook look{testColours(), std::nullopt, 7};
+    render::ChartLook look{testColours(), std::nullopt, 7};
     look.colours.coloreValoreCandelaPositiva = {0, 0, 0};
     const QImage image = render(inputs(), look);
     const analysis::Bar& b = displayedBar(21);  // row 40: even, rising
@@ -276,7 +276,7 @@ TEST_F(ChartRenderer, EmptyDataPaintsTheBackgroundAndWhyNothingIsDrawn) {
     }
     // A ChartData never refreshed.
     const chart::ChartData none;
-    EXPECT_TRUE(gui::renderChart(QSize(300, 200), none, {c, std::nullopt, 7}) ==
+    EXPECT_TRUE(render::renderChart(QSize(300, 200), none, {c, std::nullopt, 7}) ==
                 [&] {
                     QImage i(300, 200, QImage::Format_ARGB32_Premultiplied);
                     i.fill(colour(c.coloreSfondo));
@@ -421,7 +421,7 @@ TEST_F(ChartRenderer, ViewModeSetsAndSwatchChooseTheBackground) {
     funds.coloreSfondo = {20, 30, 40};
     const struct {
         const char* name;
-        gui::ChartLook look;
+        render::ChartLook look;
         QColor expected;
     } cases[] = {
         {"securities set", {testColours(), std::nullopt, 7}, colour(testColours().coloreSfondo)},
@@ -448,7 +448,7 @@ TEST_F(ChartRenderer, TinyAreasPaintWithEverySwitchOn) {
         data.invalidate();
         ASSERT_TRUE(data.refresh(*db, in).ok());
         for (const QSize size : {QSize(1, 1), QSize(30, 20), QSize(71, 60), QSize(200, 121)}) {
-            const QImage image = gui::renderChart(size, data, {testColours(), std::nullopt, 7});
+            const QImage image = render::renderChart(size, data, {testColours(), std::nullopt, 7});
             EXPECT_EQ(image.size(), size) << "type " << type;
         }
     }
@@ -464,12 +464,12 @@ TEST(ChartStyles, StyleNamesGivePenStyles) {
                  {"ONDULATA", Qt::SolidLine},          {"", Qt::SolidLine}};
     for (const auto& t : cases) {
         SCOPED_TRACE(t.name);
-        const QPen pen = gui::stylePen({1, 2, 3}, QString::fromUtf8(t.name), 2);
+        const QPen pen = render::stylePen({1, 2, 3}, QString::fromUtf8(t.name), 2);
         EXPECT_EQ(pen.style(), t.expected);
         EXPECT_EQ(pen.color(), QColor(1, 2, 3));
         EXPECT_EQ(pen.widthF(), 2);
     }
-    EXPECT_EQ(gui::toColor({-5, 300, 128}), QColor(0, 255, 128));
+    EXPECT_EQ(render::toColor({-5, 300, 128}), QColor(0, 255, 128));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // The one painter of the analysis chart: the window's kept image, the PNG and bitmap export, the
 // printout, the CLI and the tests all call paintChart with a ChartData and a colour set, so they
-// show the same chart. Painting reads the data only; nothing is loaded or computed here.
+// show the same chart. Painting reads the data only: the scene (scales, labels, bar positions, date
+// ticks) is worked out by the core before the first stroke, and each pane has its own painter.
 
 #include "app/config.h"
 #include "base/result.h"
@@ -14,10 +15,12 @@
 #include <QRect>
 #include <QSize>
 
+#include <optional>
+
 class QPainter;
 class QPaintDevice;
 
-namespace kalviren::gui {
+namespace kalviren::render {
 
 struct ChartLook {
     app::AnalysisChartSet colours;          // the securities or the funds set
@@ -29,10 +32,11 @@ QColor toColor(app::Rgb rgb);                          // components clamped to 
 QPen stylePen(app::Rgb colour, const QString& style, qreal width = 1);  // "CONTINUA" solid, "TRATTEGGIATA" dotted, ...
 
 // Fills `area` with the background and paints the chart of `data` in it, in the order: price,
-// volume and oscillator labels with the grid, SL/TP lines, each displayed bar (volume, price,
-// averages, bands, SAR, oscillator, equity, system symbols, operations), the date axis, the frames
-// and the legend. Empty data paints the background only. Returns the layout used, which the window
-// keeps to map the mouse.
+// volume and oscillator labels with the grid, SL/TP lines, the volume, price and oscillator panes
+// (volume and its average; price bars, averages, bands, SAR, equity; oscillator and its average),
+// the trading-system symbols, the operations, the date axis, the frames and the legend. Empty data
+// paints the background only, with the reason when a security is shown. Returns the layout used,
+// which the window keeps to map the mouse.
 chart::ChartLayout paintChart(QPainter& painter, const QRect& area, const chart::ChartData& data, const ChartLook& look);
 
 // The same into a new image of `size` (ARGB32 premultiplied).
@@ -46,4 +50,4 @@ QImage renderChart(QSize size, const chart::ChartData& data, const ChartLook& lo
 Result<chart::ChartLayout> printChart(QPaintDevice& page, QSize chartSize, const chart::ChartData& data,
                                       const ChartLook& look);
 
-}  // namespace kalviren::gui
+}  // namespace kalviren::render

@@ -16,7 +16,6 @@ using store::Statement;
 namespace {
 
 constexpr char kWhere[] = "ElementiGrafici";
-constexpr double kLabelColumn = 35;
 
 constexpr const char* kLinePrompts[] = {"Cliccare il primo punto della Trendline", "Cliccare il secondo punto della Trendline",
                                         "Cliccare il terzo punto per definire lo sbalzo"};

@@ -93,6 +93,7 @@ chart::ChartLayout paintChart(QPainter& painter, const QRect& area, const chart:
     paintDateAxis(sheet);
     paintFrames(sheet);
     paintLegend(sheet);
+    paintEntities(sheet);
     painter.restore();
     return scene.layout;
 }

@@ -34,8 +34,9 @@ QPen stylePen(app::Rgb colour, const QString& style, qreal width = 1);  // "CONT
 // Fills `area` with the background and paints the chart of `data` in it, in the order: price,
 // volume and oscillator labels with the grid, SL/TP lines, the volume, price and oscillator panes
 // (volume and its average; price bars, averages, bands, SAR, equity; oscillator and its average),
-// the trading-system symbols, the operations, the date axis, the frames and the legend. Empty data
-// paints the background only, with the reason when a security is shown. Returns the layout used,
+// the trading-system symbols, the operations, the date axis, the frames, the legend and the drawing
+// entities of the chart type. Empty data paints the background only, with the reason when a
+// security is shown. Returns the layout used,
 // which the window keeps to map the mouse.
 chart::ChartLayout paintChart(QPainter& painter, const QRect& area, const chart::ChartData& data, const ChartLook& look);
 

@@ -1,8 +1,9 @@
 #pragma once
 // The painters of the analysis chart's parts, one per pane or layer, called by paintChart in the
 // order they overlap: scale columns with the grid, SL/TP lines, volume pane, price pane, oscillator
-// pane, trading-system symbols, operation marks, date axis, frames, legend. Each draws what the
-// scene placed and the data's series; none works out a scale, a label or a bar position itself.
+// pane, trading-system symbols, operation marks, date axis, frames, legend, drawing entities. Each
+// draws what the scene placed and the data's series; none works out a scale, a label or a bar
+// position itself.
 
 #include "app/config.h"
 #include "chart/chartdata.h"
@@ -60,6 +61,7 @@ void paintOperations(const Sheet& sheet);
 void paintDateAxis(const Sheet& sheet);
 void paintFrames(const Sheet& sheet);
 void paintLegend(const Sheet& sheet);
+void paintEntities(const Sheet& sheet);
 
 // ---- Shared by the painters ----
 

@@ -314,6 +314,51 @@ TEST_F(ChartRenderer, LevelLinesFollowTheSwitches) {
     }
 }
 
+TEST_F(ChartRenderer, EntitiesOfTheChartTypeFollowTheirSwitches) {
+    // A total horizontal line at 21 in an unusual colour, stored red first (R + 256·G + 65536·B),
+    // a line from displayed bar 10 to bar 30 in another, and one line kept for the weekly chart.
+    const QColor teal(13, 200, 77);
+    const QColor plum(120, 10, 90);
+    const auto stored = [](const QColor& c) { return c.red() + 256 * c.green() + 65536 * c.blue(); };
+    chart::ChartInputs in = inputs();
+    const std::int64_t day10 = kFirstDay + kRows - kDisplayed + 9;
+    const std::int64_t day30 = kFirstDay + kRows - kDisplayed + 29;
+    const auto insert = [&](const char* tipo, std::int64_t d1, double v1, std::int64_t d2, double v2, int colour, int type) {
+        store::Statement st = db->prepare(
+            "INSERT INTO ElementiGrafici (RNTitolo, Tipo, DataP1, ValoreP1, DataP2, ValoreP2, Testo, Colore, Spessore, "
+            "TipoVisualizzazione) VALUES (1, ?1, ?2, ?3, ?4, ?5, ' ', ?6, 1, ?7)");
+        st.bind(1, tipo).bind(2, d1).bind(3, v1);
+        if (d2 != 0) st.bind(4, d2).bind(5, v2);
+        else st.bindNull(4).bindNull(5);
+        st.bind(6, colour).bind(7, type).execute();
+    };
+    insert("LORT", day10, 21, 0, 0, stored(teal), 0);
+    insert("LINE", day10, 19, day30, 23, stored(plum), 0);
+    insert("LORT", day10, 22, 0, 0, stored(teal), 3);
+
+    const struct {
+        const char* name;
+        bool entita;
+        bool drawn;
+    } cases[] = {{"shown", true, true}, {"\"Trendline e Entità Grafiche\" off", false, false}};
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        in.switches.entita = t.entita;
+        const QImage image = render(in);
+        ASSERT_LE(layout.price.lower, 19);
+        ASSERT_GE(layout.price.upper, 23);
+        const int y21 = row(layout.yOfPrice(21));
+        EXPECT_EQ(image.pixelColor(38, y21) == teal, t.drawn);
+        EXPECT_EQ(image.pixelColor(35 + layout.geometry.chartWidth - 3, y21) == teal, t.drawn);
+        EXPECT_NE(image.pixelColor(38, row(layout.yOfPrice(22))), teal) << "the weekly chart's line";
+        // Half way along the line: bar 20, price 21.
+        const int mid = column(20);
+        bool plumNear = false;
+        for (int dy = -2; dy <= 2; ++dy) plumNear = plumNear || image.pixelColor(mid, y21 + dy) == plum;
+        EXPECT_EQ(plumNear, t.drawn);
+    }
+}
+
 TEST_F(ChartRenderer, OscillatorBarsRiseFromTheirBase) {
     const QColor indicator = colour(testColours().coloreIndicatore);
     const struct {

@@ -277,6 +277,7 @@ Result<void> ChartData::refresh(store::Database& db, const ChartInputs& inputs) 
         m_series.oscillator.bounds = {};
         m_levels.clear();
         m_operations.clear();
+        m_entities.clear();
         m_legend.clear();
     };
     if (security.rn == 0) {
@@ -332,7 +333,7 @@ Result<void> ChartData::refresh(store::Database& db, const ChartInputs& inputs) 
     for (std::size_t t = from; t < std::min(k, m_series.equity.size()); ++t)
         if (m_series.equity[t] != analysis::kNoPoint) extend(m_series.equity[t]);
 
-    // Levels and operations are extras: a failing read leaves them out and the chart goes on.
+    // Levels, operations and entities are extras: a failing read leaves them out and the chart goes on.
     m_levels.clear();
     if (auto levels = alarms::readSecurityLevels(db, security.rn); levels.ok())
         m_levels = levelLines(*levels, security.allarmeSL, security.allarmeTP, inputs.switches, m_lowest, m_highest);
@@ -343,6 +344,13 @@ Result<void> ChartData::refresh(store::Database& db, const ChartInputs& inputs) 
         const QDate last = base::fromDaySerial(m_bars.bars.data[k - 1]);
         if (auto marks = readOperationMarks(db, inputs.portfolioRN, security.rn, first, last); marks.ok())
             m_operations = std::move(*marks);
+    }
+
+    m_entities.clear();
+    const DisplaySwitches& on = inputs.switches;
+    if (on.entita || on.fibRitracciamenti || on.fibFan || on.fibFanIncrociati) {
+        if (auto entities = readEntities(db, security.rn, inputs.chartType); entities.ok())
+            m_entities = std::move(*entities);
     }
 
     m_legend = chartLegend(inputs, m_series);

@@ -15,6 +15,7 @@
 #include "base/result.h"
 #include "chart/charttypes.h"
 #include "chart/chartlayout.h"
+#include "chart/entities.h"
 #include "store/database.h"
 #include "store/securityparams.h"
 
@@ -120,6 +121,9 @@ public:
     const analysis::AnalysisParams& params() const { return m_params; }
     const std::vector<LevelLine>& levels() const { return m_levels; }
     const OperationMarks& operations() const { return m_operations; }
+    // The drawing entities of the security on this chart type, in drawing order; read only while a
+    // switch shows some kind of them.
+    const std::vector<Entity>& entities() const { return m_entities; }
     const QString& legend() const { return m_legend; }
     // The price bounds with the overlays (0 and 0 when empty): what the levels are filtered by and
     // what layout() scales.
@@ -144,6 +148,7 @@ private:
     float m_lowest = 0, m_highest = 0;  // price bounds with the overlays
     std::vector<LevelLine> m_levels;
     OperationMarks m_operations;
+    std::vector<Entity> m_entities;
     QString m_legend;
 };
 

@@ -29,7 +29,7 @@ namespace {
 const char kUsage[] =
     "Uso: kalviren-cli chart NOME --out FILE.png [--dal GG/MM/AAAA] [--al GG/MM/AAAA] [--tipo TIPO]\n"
     "                        [--indicatore NOME] [--modello FILE] [--size LxA] [--paniere PANIERE]\n"
-    "                        [--home CARTELLA]\n"
+    "                        [--entita SI|NO] [--home CARTELLA]\n"
     "\n"
     "Disegna il grafico di analisi tecnica del Titolo di nome NOME (maiuscole e minuscole indifferenti)\n"
     "in un file PNG, con i colori dei titoli della configurazione del programma.\n"
@@ -45,6 +45,7 @@ const char kUsage[] =
     "                        sfondo e opzioni di visualizzazione; --dal e --tipo hanno la precedenza\n"
     "  --size LxA            larghezza e altezza in pixel, da 100 a 10000 (altrimenti 1600x1000)\n"
     "  --paniere PANIERE     sceglie tra più Titoli con lo stesso nome\n"
+    "  --entita SI|NO        disegna le Entità Grafiche del tipo di grafico (altrimenti SI)\n"
     "  --home CARTELLA       cartella del programma (altrimenti KALVIREN_HOME o ~/.local/share/Kalviren)\n";
 
 constexpr int kMinSide = 100;
@@ -80,6 +81,7 @@ struct Options {
     std::optional<int> tipo;
     int indicatore = 0;  // RSI
     QSize size{1600, 1000};
+    bool entities = true;
     bool help = false;
 };
 
@@ -97,7 +99,7 @@ Result<Options> parse(const QStringList& args) {
             continue;
         }
         static const QStringList withValue = {"--out",   "--dal",     "--al",   "--tipo",   "--indicatore",
-                                              "--modello", "--size", "--paniere", "--home"};
+                                              "--modello", "--size", "--paniere", "--home",  "--entita"};
         if (!withValue.contains(a)) return error("opzione sconosciuta: " + a);
         if (i + 1 >= args.size()) return error("manca il valore dopo " + a);
         const QString v = args[++i];
@@ -127,6 +129,11 @@ Result<Options> parse(const QStringList& args) {
             });
             if (t < 0) return error("indicatore sconosciuto: \"" + v + "\" (un numero 0-7 o un testo dell'elenco)");
             o.indicatore = t;
+        } else if (a == "--entita") {
+            const QString answer = v.trimmed().toUpper();
+            if (answer == "SI" || answer == "SÌ" || answer == "1") o.entities = true;
+            else if (answer == "NO" || answer == "0") o.entities = false;
+            else return error("valore non valido per --entita: \"" + v + "\" (SI oppure NO)");
         } else if (a == "--size") {
             static const QRegularExpression form(QStringLiteral("^\\s*(\\d{1,5})\\s*[xX]\\s*(\\d{1,5})\\s*$"));
             const QRegularExpressionMatch m = form.match(v);
@@ -190,6 +197,12 @@ int runChart(const QStringList& args) {
         in.switches = model->switches;
     }
     if (o.tipo) in.chartType = *o.tipo;
+    if (!o.entities) {
+        in.switches.entita = false;
+        in.switches.fibRitracciamenti = false;
+        in.switches.fibFan = false;
+        in.switches.fibFanIncrociati = false;
+    }
     in.start = o.dal.isValid() ? o.dal : chart::periodStart(in.end, period);
     if (in.end < in.start) return fail("la data di --al precede quella di --dal");
 

@@ -111,6 +111,25 @@ function(expect_failure)
   endforeach()
 endfunction()
 
+# A drawn line: with the entities the picture differs, with --entita NO it is the plain one.
+execute_process(COMMAND "${SQLITE3}" "${home}/KalDatiV9.db"
+  "INSERT INTO ElementiGrafici (RNTitolo, Tipo, DataP1, ValoreP1, DataP2, ValoreP2, Testo, Colore, Spessore,
+     TipoVisualizzazione) VALUES (1, 'LINE', 45400, 20, 45480, 26, ' ', 255, 2, 0);"
+  RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "sqlite3 failed (${rc}): ${err}")
+endif()
+expect_png(drawn.png 800 600 Eni --size 800x600)
+expect_png(undrawn.png 800 600 Eni --size 800x600 --entita no)
+file(SHA256 "${WORK}/drawn.png" drawn)
+file(SHA256 "${WORK}/undrawn.png" undrawn)
+if(drawn STREQUAL plain)
+  message(FATAL_ERROR "chart: the drawn line is missing")
+endif()
+if(NOT undrawn STREQUAL plain)
+  message(FATAL_ERROR "chart --entita no: the picture is not the plain one")
+endif()
+
 expect_failure(ARGS Enel EXPECT "nessun Titolo di nome \"Enel\"")
 expect_failure(ARGS Fiat EXPECT "il Titolo \"Fiat\" non ha Valori")
 expect_failure(ARGS Eni --dal 01/01/2020 --al 31/01/2020 EXPECT "nessun Valore del Titolo \"Eni\"" "01/01/2020")
@@ -121,6 +140,7 @@ expect_failure(ARGS Eni --size 50x50 EXPECT "dimensione non valida")
 expect_failure(ARGS Eni --tipo 9 EXPECT "tipo di grafico sconosciuto: \"9\"")
 expect_failure(ARGS Eni --indicatore Momentum EXPECT "indicatore sconosciuto: \"Momentum\"")
 expect_failure(ARGS Eni --modello "${WORK}/nessuno.mgr" EXPECT "File Modello mancante")
+expect_failure(ARGS Eni --entita forse EXPECT "valore non valido per --entita: \"forse\"")
 expect_failure(ARGS Eni --colori scuri EXPECT "opzione sconosciuta: --colori")
 expect_failure(ARGS EXPECT "manca il NOME")
 

@@ -124,8 +124,8 @@ Qt::ItemFlags SecurityLevelsModel::flags(const QModelIndex& index) const {
     return f;
 }
 
-bool SecurityLevelsModel::fail(const std::string& message) {
-    if (m_editError) m_editError(QString::fromStdString(message));
+bool SecurityLevelsModel::fail(const Error& error) {
+    if (m_editError) m_editError(error);
     return false;
 }
 
@@ -152,11 +152,11 @@ bool SecurityLevelsModel::setData(const QModelIndex& index, const QVariant& valu
     const auto field = alarms::levelFieldOfColumn(column.name);
     if (!field) return false;
     Result<QVariant> typed = store::cellValueFromText(column, text);
-    if (!typed) return fail(typed.error().message);
+    if (!typed) return fail(typed.error());
 
     if (isNewRowLine(index.row())) {
         auto added = alarms::addLevelFromNewRow(*m_state.dataDb, m_securityRN, *field, *typed);
-        if (!added) return fail(added.error().message);
+        if (!added) return fail(added.error());
         const int row = levelCount();
         beginInsertRows({}, row, row);
         m_rows.emplace_back(m_query.columns.size());
@@ -172,13 +172,13 @@ bool SecurityLevelsModel::setData(const QModelIndex& index, const QVariant& valu
         stored = alarms::writeLevelTypeWithNote(*m_state.dataDb, rn, text);
     } else {
         const Result<void> written = alarms::writeLevelField(*m_state.dataDb, rn, *field, *typed);
-        if (!written) return fail(written.error().message);
+        if (!written) return fail(written.error());
         auto level = alarms::readLevel(*m_state.dataDb, rn);
         if (!level) stored = level.error();
         else if (!*level) stored = makeError("Stop Loss o Take Profit non trovato in Archivio.");
         else stored = **level;
     }
-    if (!stored) return fail(stored.error().message);
+    if (!stored) return fail(stored.error());
     showLevel(static_cast<std::size_t>(index.row()), *stored);
     Q_EMIT dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
     return true;
@@ -194,7 +194,9 @@ SecurityLevelsDialog::SecurityLevelsDialog(app::AppState& state, Prompter& promp
     setModal(true);
 
     m_model = new SecurityLevelsModel(state, securityRN, this);
-    m_model->setEditErrorSink([this](const QString& message) { showError("Si è verificato il seguente errore: " + message); });
+    m_model->setEditErrorSink([this](const Error& error) {
+        m_prompter.error(this, app::appTitle(), error, kEditErrorLead);
+    });
 
     m_view = new QTableView(this);
     m_view->setModel(m_model);
@@ -238,7 +240,8 @@ SecurityLevelsDialog::SecurityLevelsDialog(app::AppState& state, Prompter& promp
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    if (const Result<void> read = m_model->read(std::nullopt); !read) showError(QString::fromStdString(read.error().message));
+    if (const Result<void> read = m_model->read(std::nullopt); !read)
+        m_prompter.error(this, app::appTitle(), read.error());
     applyLayout();
 }
 
@@ -262,7 +265,7 @@ bool SecurityLevelsDialog::sortBy(int column, bool descending) {
     if (column < 0 || column >= m_model->columnCount()) return false;
     const Result<void> read = m_model->read(store::GridSort{column, descending});
     if (!read) {
-        showError(QString::fromStdString(read.error().message));
+        m_prompter.error(this, app::appTitle(), read.error());
         return false;
     }
     m_view->horizontalHeader()->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
@@ -279,14 +282,15 @@ bool SecurityLevelsDialog::deleteSelectedRows() {
     for (const std::int32_t rn : levels) {
         const auto deleted = alarms::deleteLevel(*m_state.dataDb, rn);
         if (!deleted) {
-            showError(QString::fromStdString(deleted.error().message));
+            m_prompter.error(this, app::appTitle(), deleted.error());
             break;
         }
     }
     const int first = std::min_element(selected.begin(), selected.end(), [](const QModelIndex& a, const QModelIndex& b) {
                           return a.row() < b.row();
                       })->row();
-    if (const Result<void> read = m_model->read(m_model->sort()); !read) showError(QString::fromStdString(read.error().message));
+    if (const Result<void> read = m_model->read(m_model->sort()); !read)
+        m_prompter.error(this, app::appTitle(), read.error());
     applyLayout();
     m_view->setCurrentIndex(m_model->index(std::min(first, m_model->rowCount() - 1), 0));
     return true;
@@ -302,10 +306,6 @@ bool SecurityLevelsDialog::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void SecurityLevelsDialog::showError(const QString& text) {
-    m_prompter.message(this, Prompter::Icon::Critical, app::appTitle(), text);
 }
 
 bool openSecurityLevels(CommandTipper& tipper, app::AppState& state, Prompter& prompter, std::int32_t securityRN,

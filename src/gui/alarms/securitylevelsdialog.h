@@ -42,7 +42,7 @@ public:
     std::int32_t levelAt(int row) const;
     int levelCount() const { return static_cast<int>(m_rows.size()); }
     bool isNewRowLine(int row) const { return row == levelCount(); }
-    void setEditErrorSink(std::function<void(const QString&)> sink) { m_editError = std::move(sink); }
+    void setEditErrorSink(std::function<void(const Error&)> sink) { m_editError = std::move(sink); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -53,14 +53,14 @@ public:
 
 private:
     void showLevel(std::size_t row, const alarms::Level& level);
-    bool fail(const std::string& message);
+    bool fail(const Error& error);  // hands the Error to the sink; false
 
     app::AppState& m_state;
     std::int32_t m_securityRN;
     store::GridQuery m_query;
     std::optional<store::GridSort> m_sort;
     std::vector<store::GridRow> m_rows;
-    std::function<void(const QString&)> m_editError;
+    std::function<void(const Error&)> m_editError;
 };
 
 class SecurityLevelsDialog : public QDialog {
@@ -82,7 +82,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void showError(const QString& text);
     void applyLayout();
 
     app::AppState& m_state;

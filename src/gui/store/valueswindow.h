@@ -68,8 +68,8 @@ public:
     // Something was typed into the new-row line and is not stored yet.
     bool hasPendingRow() const;
 
-    // Where a refused edit goes: the error's message.
-    void setEditErrorSink(std::function<void(const QString&)> sink) { m_editError = std::move(sink); }
+    // Where the Error of a refused edit goes.
+    void setEditErrorSink(std::function<void(const Error&)> sink) { m_editError = std::move(sink); }
 
     static QString caption(int column);
     static int widthTwips(int column);
@@ -82,14 +82,14 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
 private:
-    bool fail(const std::string& message);
+    bool fail(const Error& error);  // hands the Error to the sink; false
 
     app::AppState& m_state;
     std::int32_t m_rn = 0;
     std::vector<store::ValueRow> m_rows;
     store::ValueRow m_pending;  // the new-row line
     std::vector<bool> m_pendingSet = std::vector<bool>(ColumnCount, false);
-    std::function<void(const QString&)> m_editError;
+    std::function<void(const Error&)> m_editError;
 };
 
 class ValuesWindow : public QWidget {
@@ -131,7 +131,6 @@ private:
     void leaveNewRow();
     void reloadList();
     void showRow(int index);
-    void showError(const QString& text);
     void closeWindow();
 
     MainWindow& m_main;

@@ -55,8 +55,8 @@ public:
 
     // Cells become editable (or read-only again); the views are told.
     void setEditHandler(GridEditHandler handler);
-    // Where an edit that fails goes (the text is the error's message).
-    void setEditErrorSink(std::function<void(const QString&)> sink) { m_editError = std::move(sink); }
+    // Where the Error of an edit that fails goes.
+    void setEditErrorSink(std::function<void(const Error&)> sink) { m_editError = std::move(sink); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -69,7 +69,7 @@ private:
     std::vector<store::GridColumn> m_columns;
     std::vector<store::GridRow> m_rows;
     GridEditHandler m_edit;
-    std::function<void(const QString&)> m_editError;
+    std::function<void(const Error&)> m_editError;
 };
 
 // ---- The frame ------------------------------------------------------------------------------------
@@ -131,7 +131,6 @@ private:
     bool showView(store::GridView view, int keepRow);
     void applyLayout();
     void headerClicked(int section);
-    void showError(const std::string& message);
     void closeWindow();
 
     app::AppState& m_state;

@@ -1,6 +1,6 @@
 #pragma once
 // A Prompter for tests: records every message and dialog, and answers questions, input boxes,
-// file, folder and colour dialogs from a script. An answer missing from the script is a cancel.
+// file, folder, colour and printer dialogs from a script. An answer missing from the script is a cancel.
 
 #include "widgets/prompter.h"
 
@@ -58,6 +58,13 @@ public:
         dialogs.push_back({Dialog::Colour, caption, {}, {}, {}, initial});
         return next(colours);
     }
+    bool setUpPrinter(QWidget*, const QString& caption, QPrinter& printer) override {
+        dialogs.push_back({Dialog::Printer, caption, {}, {}, {}, {}, &printer});
+        if (printerSetups.empty()) return false;
+        const bool confirmed = printerSetups.front();
+        printerSetups.pop_front();
+        return confirmed;
+    }
 
     struct Asked {
         QString caption;
@@ -65,7 +72,7 @@ public:
         QString defaultText;
     };
 
-    enum class Dialog { OpenFile, SaveFile, Folder, Colour };
+    enum class Dialog { OpenFile, SaveFile, Folder, Colour, Printer };
     struct DialogAsked {
         Dialog kind;
         QString caption;
@@ -73,15 +80,17 @@ public:
         QString filter;
         QString suffix;  // saveFile: added to a name typed without one
         QColor initial;  // chooseColour: the preset
+        const QPrinter* printer = nullptr;  // setUpPrinter: the printer set up
     };
 
     std::vector<Shown> shown;
     std::deque<bool> answers;
     std::vector<Asked> asked;
     std::deque<std::optional<QString>> inputs;  // replies to input boxes; nothing left: cancelled
-    std::vector<DialogAsked> dialogs;           // every file, folder and colour dialog, in order
+    std::vector<DialogAsked> dialogs;           // every file, folder, colour and printer dialog, in order
     std::deque<std::optional<QString>> paths;   // replies to file and folder dialogs; nothing left: cancelled
     std::deque<std::optional<QColor>> colours;  // replies to colour dialogs; nothing left: cancelled
+    std::deque<bool> printerSetups;             // replies to printer setups; nothing left: cancelled
 
 private:
     template <typename T>

@@ -8,6 +8,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintDialog>
 
 namespace kalviren::gui {
 
@@ -96,6 +97,17 @@ std::optional<QColor> DialogPrompter::chooseColour(QWidget* parent, const QStrin
     const QColor chosen = QColorDialog::getColor(initial, parent, caption);
     if (!chosen.isValid()) return std::nullopt;
     return chosen;
+}
+
+bool DialogPrompter::setUpPrinter(QWidget* parent, const QString& caption, QPrinter& printer) {
+    // The setup chooses the printer and its page; what to print is the command's.
+    QPrintDialog dialog(&printer, parent);
+    dialog.setWindowTitle(caption);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 }  // namespace kalviren::gui

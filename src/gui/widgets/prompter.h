@@ -1,6 +1,7 @@
 #pragma once
 // Every modal window the program borrows from the desktop goes through a Prompter: message boxes,
-// questions, input boxes, the open and save file dialogs, the folder window and the colour dialog.
+// questions, input boxes, the open and save file dialogs, the folder window, the colour dialog and
+// the printer setup.
 // The program uses the dialog one; tests install a scripted one, so that no test ever waits on a
 // modal window. A core Error is shown through error(), which adds the place the Error names.
 
@@ -11,6 +12,7 @@
 
 #include <optional>
 
+class QPrinter;
 class QWidget;
 
 namespace kalviren::gui {
@@ -40,6 +42,9 @@ public:
     virtual std::optional<QString> chooseFolder(QWidget* parent, const QString& caption, const QString& start) = 0;
     // The colour dialog, preset to `initial`: the chosen colour.
     virtual std::optional<QColor> chooseColour(QWidget* parent, const QString& caption, const QColor& initial) = 0;
+    // The printer setup on `printer` (the program's own: the system's default printer is never
+    // changed); true when the user confirms, and only then is `printer` changed.
+    virtual bool setUpPrinter(QWidget* parent, const QString& caption, QPrinter& printer) = 0;
 
     // Shows `error` as a message (errorText below), with the Critical icon unless told otherwise.
     void error(QWidget* parent, const QString& caption, const Error& error, const QString& lead = {},
@@ -68,6 +73,7 @@ public:
                                     const QString& filter, const QString& suffix) override;
     std::optional<QString> chooseFolder(QWidget* parent, const QString& caption, const QString& start) override;
     std::optional<QColor> chooseColour(QWidget* parent, const QString& caption, const QColor& initial) override;
+    bool setUpPrinter(QWidget* parent, const QString& caption, QPrinter& printer) override;
 };
 
 }  // namespace kalviren::gui

@@ -124,11 +124,6 @@ Qt::ItemFlags SecurityLevelsModel::flags(const QModelIndex& index) const {
     return f;
 }
 
-bool SecurityLevelsModel::fail(const Error& error) {
-    if (m_editError) m_editError(error);
-    return false;
-}
-
 void SecurityLevelsModel::showLevel(std::size_t row, const alarms::Level& level) {
     store::GridRow& cells = m_rows[row];
     const auto set = [&](const char16_t* name, QVariant value) {
@@ -152,11 +147,11 @@ bool SecurityLevelsModel::setData(const QModelIndex& index, const QVariant& valu
     const auto field = alarms::levelFieldOfColumn(column.name);
     if (!field) return false;
     Result<QVariant> typed = store::cellValueFromText(column, text);
-    if (!typed) return fail(typed.error());
+    if (!typed) return m_editError.refuse(typed.error());
 
     if (isNewRowLine(index.row())) {
         auto added = alarms::addLevelFromNewRow(*m_state.dataDb, m_securityRN, *field, *typed);
-        if (!added) return fail(added.error());
+        if (!added) return m_editError.refuse(added.error());
         const int row = levelCount();
         beginInsertRows({}, row, row);
         m_rows.emplace_back(m_query.columns.size());
@@ -172,13 +167,13 @@ bool SecurityLevelsModel::setData(const QModelIndex& index, const QVariant& valu
         stored = alarms::writeLevelTypeWithNote(*m_state.dataDb, rn, text);
     } else {
         const Result<void> written = alarms::writeLevelField(*m_state.dataDb, rn, *field, *typed);
-        if (!written) return fail(written.error());
+        if (!written) return m_editError.refuse(written.error());
         auto level = alarms::readLevel(*m_state.dataDb, rn);
         if (!level) stored = level.error();
         else if (!*level) stored = makeError("Stop Loss o Take Profit non trovato in Archivio.");
         else stored = **level;
     }
-    if (!stored) return fail(stored.error());
+    if (!stored) return m_editError.refuse(stored.error());
     showLevel(static_cast<std::size_t>(index.row()), *stored);
     Q_EMIT dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
     return true;

@@ -154,11 +154,6 @@ Qt::ItemFlags ValuesModel::flags(const QModelIndex& index) const {
     return f;
 }
 
-bool ValuesModel::fail(const Error& error) {
-    if (m_editError) m_editError(error);
-    return false;
-}
-
 bool ValuesModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
     const int column = index.column();
@@ -175,7 +170,7 @@ bool ValuesModel::setData(const QModelIndex& index, const QVariant& value, int r
         dayColumn.type = store::FieldType::Date;
         const Result<QVariant> day = store::cellValueFromText(dayColumn, text);
         if (!day || !day->toDate().isValid()) {
-            return fail(makeError(
+            return m_editError.refuse(makeError(
                 (QStringLiteral("il valore ") + quoted + where + QStringLiteral(" non è una data (gg/mm/aaaa)."))
                     .toStdString()));
         }
@@ -183,7 +178,7 @@ bool ValuesModel::setData(const QModelIndex& index, const QVariant& value, int r
     } else {
         std::optional<double> number = text.isEmpty() ? std::optional<double>(0.0) : base::parseNumberText(text);
         if (!number || std::fabs(*number) > std::numeric_limits<float>::max())
-            return fail(
+            return m_editError.refuse(
                 makeError((QStringLiteral("il valore ") + quoted + where + QStringLiteral(" non è un numero.")).toStdString()));
         field(edited, column) = static_cast<float>(*number);
     }
@@ -200,7 +195,7 @@ bool ValuesModel::setData(const QModelIndex& index, const QVariant& value, int r
     const std::int64_t original = m_rows[static_cast<std::size_t>(index.row())].data;
     const Result<store::ValueRow> written =
         store::writeValueRow(*m_state.dataDb, m_rn, original, edited, column == Chiusura);
-    if (!written) return fail(written.error());
+    if (!written) return m_editError.refuse(written.error());
     m_rows[static_cast<std::size_t>(index.row())] = *written;
     Q_EMIT dataChanged(this->index(index.row(), 0), this->index(index.row(), ColumnCount - 1));
     return true;

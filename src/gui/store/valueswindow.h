@@ -10,6 +10,7 @@
 #include "store/securityparams.h"
 #include "store/values.h"
 #include "widgets/datawindow.h"
+#include "widgets/editerror.h"
 #include "widgets/prompter.h"
 
 #include <QAbstractTableModel>
@@ -69,7 +70,7 @@ public:
     bool hasPendingRow() const;
 
     // Where the Error of a refused edit goes.
-    void setEditErrorSink(std::function<void(const Error&)> sink) { m_editError = std::move(sink); }
+    void setEditErrorSink(EditErrorSink::Show sink) { m_editError.set(std::move(sink)); }
 
     static QString caption(int column);
     static int widthTwips(int column);
@@ -82,14 +83,12 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
 private:
-    bool fail(const Error& error);  // hands the Error to the sink; false
-
     app::AppState& m_state;
     std::int32_t m_rn = 0;
     std::vector<store::ValueRow> m_rows;
     store::ValueRow m_pending;  // the new-row line
     std::vector<bool> m_pendingSet = std::vector<bool>(ColumnCount, false);
-    std::function<void(const Error&)> m_editError;
+    EditErrorSink m_editError;
 };
 
 class ValuesWindow : public QWidget {

@@ -121,14 +121,10 @@ bool ArchiveGridModel::setData(const QModelIndex& index, const QVariant& value, 
     const QString text = value.toString();
     if (text == store::cellEditText(column.type, m_rows[r][c])) return false;  // nothing changed
 
-    const auto fail = [this](const Error& error) {
-        if (m_editError) m_editError(error);
-        return false;
-    };
     Result<QVariant> typed = store::cellValueFromText(column, text);
-    if (!typed) return fail(typed.error());
+    if (!typed) return m_editError.refuse(typed.error());
     const Result<void> written = m_edit(m_rows[r], index.column(), *typed);
-    if (!written) return fail(written.error());
+    if (!written) return m_editError.refuse(written.error());
     m_rows[r][c] = std::move(*typed);
     Q_EMIT dataChanged(index, index);
     return true;

@@ -8,6 +8,7 @@
 
 #include "store/gridquery.h"
 #include "widgets/datawindow.h"
+#include "widgets/editerror.h"
 #include "widgets/prompter.h"
 
 #include <QAbstractTableModel>
@@ -56,7 +57,7 @@ public:
     // Cells become editable (or read-only again); the views are told.
     void setEditHandler(GridEditHandler handler);
     // Where the Error of an edit that fails goes.
-    void setEditErrorSink(std::function<void(const Error&)> sink) { m_editError = std::move(sink); }
+    void setEditErrorSink(EditErrorSink::Show sink) { m_editError.set(std::move(sink)); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -69,7 +70,7 @@ private:
     std::vector<store::GridColumn> m_columns;
     std::vector<store::GridRow> m_rows;
     GridEditHandler m_edit;
-    std::function<void(const Error&)> m_editError;
+    EditErrorSink m_editError;
 };
 
 // ---- The frame ------------------------------------------------------------------------------------

@@ -1,8 +1,10 @@
 #pragma once
-// A Prompter for tests: records every message and answers questions from a script.
+// A Prompter for tests: records every message and dialog, and answers questions, input boxes,
+// file, folder, colour and printer dialogs from a script. An answer missing from the script is a cancel.
 
 #include "widgets/prompter.h"
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 
@@ -35,10 +37,33 @@ public:
     std::optional<QString> input(QWidget*, const QString& caption, const QString& prompt,
                                  const QString& defaultText) override {
         asked.push_back({caption, prompt, defaultText});
-        if (inputs.empty()) return std::nullopt;
-        auto reply = inputs.front();
-        inputs.pop_front();
-        return reply;
+        return next(inputs);
+    }
+
+    std::optional<QString> openFile(QWidget*, const QString& caption, const QString& folder,
+                                    const QString& filter) override {
+        dialogs.push_back({Dialog::OpenFile, caption, folder, filter, {}, {}});
+        return next(paths);
+    }
+    std::optional<QString> saveFile(QWidget*, const QString& caption, const QString& folder, const QString& filter,
+                                    const QString& suffix) override {
+        dialogs.push_back({Dialog::SaveFile, caption, folder, filter, suffix, {}});
+        return next(paths);
+    }
+    std::optional<QString> chooseFolder(QWidget*, const QString& caption, const QString& start) override {
+        dialogs.push_back({Dialog::Folder, caption, start, {}, {}, {}});
+        return next(paths);
+    }
+    std::optional<QColor> chooseColour(QWidget*, const QString& caption, const QColor& initial) override {
+        dialogs.push_back({Dialog::Colour, caption, {}, {}, {}, initial});
+        return next(colours);
+    }
+    bool setUpPrinter(QWidget*, const QString& caption, QPrinter& printer) override {
+        dialogs.push_back({Dialog::Printer, caption, {}, {}, {}, {}, &printer});
+        if (printerSetups.empty()) return false;
+        const bool confirmed = printerSetups.front();
+        printerSetups.pop_front();
+        return confirmed;
     }
 
     struct Asked {
@@ -47,10 +72,34 @@ public:
         QString defaultText;
     };
 
+    enum class Dialog { OpenFile, SaveFile, Folder, Colour, Printer };
+    struct DialogAsked {
+        Dialog kind;
+        QString caption;
+        QString folder;  // where a file dialog opens; the start of the folder window
+        QString filter;
+        QString suffix;  // saveFile: added to a name typed without one
+        QColor initial;  // chooseColour: the preset
+        const QPrinter* printer = nullptr;  // setUpPrinter: the printer set up
+    };
+
     std::vector<Shown> shown;
     std::deque<bool> answers;
     std::vector<Asked> asked;
     std::deque<std::optional<QString>> inputs;  // replies to input boxes; nothing left: cancelled
+    std::vector<DialogAsked> dialogs;           // every file, folder, colour and printer dialog, in order
+    std::deque<std::optional<QString>> paths;   // replies to file and folder dialogs; nothing left: cancelled
+    std::deque<std::optional<QColor>> colours;  // replies to colour dialogs; nothing left: cancelled
+    std::deque<bool> printerSetups;             // replies to printer setups; nothing left: cancelled
+
+private:
+    template <typename T>
+    static std::optional<T> next(std::deque<std::optional<T>>& script) {
+        if (script.empty()) return std::nullopt;
+        auto reply = script.front();
+        script.pop_front();
+        return reply;
+    }
 };
 
 }  // namespace kalviren::test

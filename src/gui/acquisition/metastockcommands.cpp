@@ -20,14 +20,14 @@ QString reportText(const acquisition::ImportSummary& s) {
 }  // namespace
 
 MetaStockCommands::MetaStockCommands(MainWindow& window, app::AppState& state, Prompter& prompter)
-    : QObject(&window), m_window(window), m_state(state), m_prompter(prompter), m_pickFolder(dialogFolderPicker()) {
+    : QObject(&window), m_window(window), m_state(state), m_prompter(prompter) {
     m_window.setCommandHandler("opzioniMetastock", [this] { openOptions(); });
     m_window.setCommandHandler("aggiornaMetastock", [this] { UpdateFromMetaStock(); });
 }
 
 bool MetaStockCommands::openOptions() {
     if (m_runOptions) return m_runOptions();
-    MetaStockOptionsWindow w(m_state, m_prompter, m_pickFolder, &m_window);
+    MetaStockOptionsWindow w(m_state, m_prompter, &m_window);
     return w.exec() == QDialog::Accepted;
 }
 
@@ -62,8 +62,7 @@ void MetaStockCommands::UpdateFromMetaStock() {
     auto done = acquisition::UpdateFromMetaStock(m_state, options, callbacks);
     m_window.setProgress(100);
     if (!done) {
-        m_prompter.message(&m_window, Prompter::Icon::Critical, caption(m_state),
-                           QString::fromStdString(done.error().message));
+        m_prompter.error(&m_window, caption(m_state), done.error());
         return;
     }
     m_prompter.message(&m_window, done->complete() && done->notes.empty() ? Prompter::Icon::Information : Prompter::Icon::Warning,
@@ -75,14 +74,13 @@ MetaStockCommands& registerMetaStockCommands(MainWindow& window, app::AppState& 
 }
 
 std::optional<QString> assignMetaStockTicker(QWidget* parent, app::AppState& state, Prompter& prompter,
-                                             const FolderPicker& pickFolder, const SecuritySelector& select) {
-    auto folder = pickFolder(parent, state.lastFolder);
+                                             const SecuritySelector& select) {
+    auto folder = prompter.chooseFolder(parent, kMetaStockFolderCaption, state.lastFolder);
     if (!folder || folder->trimmed().isEmpty()) return std::nullopt;
     state.lastFolder = *folder;
     auto master = acquisition::ReadMasterList(*folder);
     if (!master) {
-        prompter.message(parent, Prompter::Icon::Critical, caption(state),
-                         QString::fromStdString(master.error().message));
+        prompter.error(parent, caption(state), master.error());
         return std::nullopt;
     }
     if (master->entries.empty()) return std::nullopt;

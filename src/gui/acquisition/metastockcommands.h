@@ -33,15 +33,13 @@ public:
     // The tests run after an update (stop loss and take profit, trendlines, trading system),
     // called with the update's summary while the busy frame still shows.
     void setAfterImport(std::function<void(const acquisition::ImportSummary&)> hook) { m_afterImport = std::move(hook); }
-    // Tests replace the modal windows.
-    void setFolderPicker(FolderPicker picker) { m_pickFolder = std::move(picker); }
+    // Tests replace the options window.
     void setOptionsRunner(std::function<bool()> runner) { m_runOptions = std::move(runner); }
 
 private:
     MainWindow& m_window;
     app::AppState& m_state;
     Prompter& m_prompter;
-    FolderPicker m_pickFolder;
     std::function<bool()> m_runOptions;
     std::function<void(const acquisition::ImportSummary&)> m_afterImport;
 };
@@ -51,11 +49,11 @@ private:
 MetaStockCommands& registerMetaStockCommands(MainWindow& window, app::AppState& state, Prompter& prompter);
 
 // "Assegna Ticker" next to Ticker1 of the securities window (after its command tip "04.01.03.00"):
-// choose a MetaStock folder, pick one of its securities in the selection window's assign mode, and
+// choose a MetaStock folder (the prompter's folder window, opened on LastFolder), pick one of its
+// securities in the selection window's assign mode, and
 // return its symbol, trimmed. Nothing when the user cancels either window, or when the folder has
 // no "Master" (a damaged one is shown as an error). LastFolder keeps the chosen folder.
 std::optional<QString> assignMetaStockTicker(QWidget* parent, app::AppState& state, Prompter& prompter,
-                                             const FolderPicker& pickFolder = dialogFolderPicker(),
                                              const SecuritySelector& select = dialogSecuritySelector());
 
 // The selection step of ImportMetaStockFolder for the imports that ask first (the wizard, the chart

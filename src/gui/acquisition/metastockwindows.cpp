@@ -6,18 +6,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFileSystemModel>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStorageInfo>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -38,12 +34,10 @@ QPushButton* makeButton(const QString& caption, const QString& tip, QWidget* par
 
 // ---- Options window --------------------------------------------------------------------------------
 
-MetaStockOptionsWindow::MetaStockOptionsWindow(app::AppState& state, Prompter& prompter, FolderPicker pickFolder,
-                                               QWidget* parent)
+MetaStockOptionsWindow::MetaStockOptionsWindow(app::AppState& state, Prompter& prompter, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       m_state(state),
-      m_prompter(prompter),
-      m_pickFolder(std::move(pickFolder)) {
+      m_prompter(prompter) {
     setWindowTitle("Opzioni per l'Aggiornamento dei Dati da una Base Dati Metastock ...");
     setModal(true);
     ++m_state.dataWindowsOpen;
@@ -150,7 +144,8 @@ bool MetaStockOptionsWindow::checkDays() {
 void MetaStockOptionsWindow::browse() {
     // The folder window starts at the text box's folder; a cancelled choice leaves the text box as
     // it was, and LastFolder follows the text box only on "&Ok".
-    if (auto chosen = m_pickFolder(this, m_folder->text())) m_folder->setText(QDir::toNativeSeparators(*chosen));
+    if (auto chosen = m_prompter.chooseFolder(this, kMetaStockFolderCaption, m_folder->text()))
+        m_folder->setText(QDir::toNativeSeparators(*chosen));
 }
 
 void MetaStockOptionsWindow::save() {
@@ -165,8 +160,7 @@ void MetaStockOptionsWindow::save() {
     if (m_state.systemDb) {
         auto saved = app::saveMetaStockOptions(*m_state.systemDb, o);
         if (!saved) {
-            m_prompter.message(this, Prompter::Icon::Critical, app::appTitle(),
-                               QString::fromStdString(saved.error().message));
+            m_prompter.error(this, app::appTitle(), saved.error());
             return;
         }
     }
@@ -174,61 +168,6 @@ void MetaStockOptionsWindow::save() {
     m_state.metaStockDir = o.dirMs;
     m_state.lastFolder = o.dirMs;
     accept();
-}
-
-// ---- Folder window ---------------------------------------------------------------------------------
-
-MetaStockFolderWindow::MetaStockFolderWindow(const QString& start, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
-    setWindowTitle("Selezione della Cartella Principale Dati Metastock ...");
-    auto* layout = new QVBoxLayout(this);
-    m_drives = new QComboBox(this);
-    for (const QStorageInfo& v : QStorageInfo::mountedVolumes()) {
-        if (v.isValid() && v.isReady()) m_drives->addItem(QDir::toNativeSeparators(v.rootPath()), v.rootPath());
-    }
-    layout->addWidget(m_drives);
-    m_model = new QFileSystemModel(this);
-    m_model->setFilter(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Drives);
-    m_model->setRootPath(QDir::rootPath());
-    m_tree = new QTreeView(this);
-    m_tree->setModel(m_model);
-    for (int c = 1; c < m_model->columnCount(); ++c) m_tree->hideColumn(c);
-    m_tree->header()->hide();
-    m_tree->setMinimumSize(360, 320);
-    layout->addWidget(m_tree);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* ok = makeButton("&Ok", "Conferma la Cartella corrente e Chiudi la Finestra", this);
-    ok->setDefault(true);
-    auto* cancel = makeButton("&Annulla", "Annulla l'Operazione e chiudi la Finestra", this);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_drives, &QComboBox::activated, this, [this](int i) { setFolder(m_drives->itemData(i).toString()); });
-    setFolder(start.isEmpty() || !QDir(start).exists() ? QDir::currentPath() : start);
-}
-
-QString MetaStockFolderWindow::folder() const {
-    const QModelIndex i = m_tree->currentIndex();
-    return i.isValid() ? m_model->filePath(i) : QString();
-}
-
-void MetaStockFolderWindow::setFolder(const QString& path) {
-    const QModelIndex i = m_model->index(path);
-    if (!i.isValid()) return;
-    m_tree->setCurrentIndex(i);
-    m_tree->scrollTo(i);
-    m_tree->expand(i);
-}
-
-FolderPicker dialogFolderPicker() {
-    return [](QWidget* parent, const QString& start) -> std::optional<QString> {
-        MetaStockFolderWindow w(start, parent);
-        if (w.exec() != QDialog::Accepted || w.folder().isEmpty()) return std::nullopt;
-        return w.folder();
-    };
 }
 
 // ---- Selection window ------------------------------------------------------------------------------

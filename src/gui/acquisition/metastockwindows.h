@@ -1,8 +1,8 @@
 #pragma once
 // The windows of the update from a MetaStock base: the options window (editing the MetaStock
-// options of Preferenze), the folder window and the selection window over the entries of one
-// "Master" (with its assign mode for the ticker assignment). The work itself is in
-// acquisition/metastockupdate.h; these windows only ask.
+// options of Preferenze) and the selection window over the entries of one "Master" (with its
+// assign mode for the ticker assignment); the folder window is the prompter's chooseFolder. The
+// work itself is in acquisition/metastockupdate.h; these windows only ask.
 
 #include "acquisition/metastock.h"
 #include "app/appstate.h"
@@ -18,21 +18,18 @@
 
 class QCheckBox;
 class QComboBox;
-class QFileSystemModel;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
-class QTreeView;
 
 namespace kalviren::gui {
 
-// The folder window as the other windows call it: the chosen folder, or nothing when the user
-// cancels (a cancelled choice changes no folder). `start` is where it opens.
-using FolderPicker = std::function<std::optional<QString>(QWidget* parent, const QString& start)>;
-FolderPicker dialogFolderPicker();
+// The caption of the folder window (the prompter's chooseFolder) that picks a MetaStock folder. A
+// cancelled choice changes no folder.
+inline constexpr char kMetaStockFolderCaption[] = "Selezione della Cartella Principale Dati Metastock ...";
 
 // The selection window as the imports call it: the selected lines (printable name of 16
 // characters, a tab, printable symbol), or nothing when the user cancels or chooses nothing.
@@ -46,8 +43,7 @@ SecuritySelector dialogSecuritySelector();
 class MetaStockOptionsWindow : public QDialog {
     Q_OBJECT
 public:
-    MetaStockOptionsWindow(app::AppState& state, Prompter& prompter, FolderPicker pickFolder,
-                           QWidget* parent = nullptr);
+    MetaStockOptionsWindow(app::AppState& state, Prompter& prompter, QWidget* parent = nullptr);
     ~MetaStockOptionsWindow() override;
 
     QCheckBox* showBeforeUpdate() const { return m_showBefore; }
@@ -74,7 +70,6 @@ private:
 
     app::AppState& m_state;
     Prompter& m_prompter;
-    FolderPicker m_pickFolder;
     QCheckBox* m_showBefore = nullptr;
     QLineEdit* m_folder = nullptr;
     QPushButton* m_browse = nullptr;
@@ -87,24 +82,6 @@ private:
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
     bool m_checkingDays = false;
-};
-
-// "Selezione della Cartella Principale Dati Metastock ...": a list of the mounted volumes above a
-// folder tree. "&Ok" answers the tree's current folder; "&Annulla" answers nothing.
-class MetaStockFolderWindow : public QDialog {
-    Q_OBJECT
-public:
-    MetaStockFolderWindow(const QString& start, QWidget* parent = nullptr);
-
-    QString folder() const;  // the folder of the tree's current row
-    void setFolder(const QString& path);
-    QComboBox* driveList() const { return m_drives; }
-    QTreeView* folderTree() const { return m_tree; }
-
-private:
-    QComboBox* m_drives = nullptr;
-    QTreeView* m_tree = nullptr;
-    QFileSystemModel* m_model = nullptr;
 };
 
 // "Selezione dei Titoli da importare dal formato Metastock ...": one line per entry, the printable

@@ -44,8 +44,8 @@ AllLevelsWindow::AllLevelsWindow(MainWindow& main, app::AppState& state, Prompte
     connect(m_newLevel, &QPushButton::clicked, this, &AllLevelsWindow::newLevel);
     m_grid->addButton(m_newLevel);
 
-    m_grid->model()->setEditErrorSink([this](const QString& message) {
-        m_prompter.message(this, Prompter::Icon::Critical, app::appTitle(), "Errore nei dati: " + message);
+    m_grid->model()->setEditErrorSink([this](const Error& error) {
+        m_prompter.error(this, app::appTitle(), error, kDataErrorLead);
     });
     const store::GridQuery& query = m_grid->query();
     m_grid->setEditHandler([&state, &query](const std::vector<QVariant>& row, int column,

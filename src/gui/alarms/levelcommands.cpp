@@ -33,10 +33,6 @@ bool LevelCommands::refusedWhileBusy() {
     return true;
 }
 
-void LevelCommands::showFailure(const Error& error) {
-    m_prompter.message(&m_main, Prompter::Icon::Critical, app::appTitle(), QString::fromStdString(error.message));
-}
-
 void LevelCommands::refreshLevelWindows() {
     for (AllLevelsWindow* w : m_main.findChildren<AllLevelsWindow*>()) w->grid()->reload();
 }
@@ -51,7 +47,7 @@ void LevelCommands::testLevels() {
                                  m_main.busy().progressCallback());
     }
     if (!run) {
-        showFailure(run.error());
+        m_prompter.error(&m_main, app::appTitle(), run.error());
         return;
     }
     m_main.setStatusText(firedText(run->fired));
@@ -67,7 +63,7 @@ void LevelCommands::resetLevels() {
         reset = alarms::resetLevels(*m_state.dataDb, m_main.busy().progressCallback());
     }
     if (!reset) {
-        showFailure(reset.error());
+        m_prompter.error(&m_main, app::appTitle(), reset.error());
         return;
     }
     if (reset->changed > 0) refreshLevelWindows();
@@ -85,7 +81,7 @@ void LevelCommands::deleteAllLevels() {
     if (!ConfirmNo(m_prompter, &m_main, "Vuoi cancellare tutti gli Stop Loss e Take Profit impostati ?")) return;
     const Result<int> deleted = alarms::deleteAllLevels(*m_state.dataDb);
     if (!deleted) {
-        showFailure(deleted.error());
+        m_prompter.error(&m_main, app::appTitle(), deleted.error());
         return;
     }
     refreshLevelWindows();

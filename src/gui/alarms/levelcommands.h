@@ -43,7 +43,6 @@ public:
 private:
     bool refusedWhileBusy();
     void refreshLevelWindows();
-    void showFailure(const Error& error);
 
     MainWindow& m_main;
     app::AppState& m_state;

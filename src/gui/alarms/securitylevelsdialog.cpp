@@ -124,11 +124,6 @@ Qt::ItemFlags SecurityLevelsModel::flags(const QModelIndex& index) const {
     return f;
 }
 
-bool SecurityLevelsModel::fail(const std::string& message) {
-    if (m_editError) m_editError(QString::fromStdString(message));
-    return false;
-}
-
 void SecurityLevelsModel::showLevel(std::size_t row, const alarms::Level& level) {
     store::GridRow& cells = m_rows[row];
     const auto set = [&](const char16_t* name, QVariant value) {
@@ -152,11 +147,11 @@ bool SecurityLevelsModel::setData(const QModelIndex& index, const QVariant& valu
     const auto field = alarms::levelFieldOfColumn(column.name);
     if (!field) return false;
     Result<QVariant> typed = store::cellValueFromText(column, text);
-    if (!typed) return fail(typed.error().message);
+    if (!typed) return m_editError.refuse(typed.error());
 
     if (isNewRowLine(index.row())) {
         auto added = alarms::addLevelFromNewRow(*m_state.dataDb, m_securityRN, *field, *typed);
-        if (!added) return fail(added.error().message);
+        if (!added) return m_editError.refuse(added.error());
         const int row = levelCount();
         beginInsertRows({}, row, row);
         m_rows.emplace_back(m_query.columns.size());
@@ -172,13 +167,13 @@ bool SecurityLevelsModel::setData(const QModelIndex& index, const QVariant& valu
         stored = alarms::writeLevelTypeWithNote(*m_state.dataDb, rn, text);
     } else {
         const Result<void> written = alarms::writeLevelField(*m_state.dataDb, rn, *field, *typed);
-        if (!written) return fail(written.error().message);
+        if (!written) return m_editError.refuse(written.error());
         auto level = alarms::readLevel(*m_state.dataDb, rn);
         if (!level) stored = level.error();
         else if (!*level) stored = makeError("Stop Loss o Take Profit non trovato in Archivio.");
         else stored = **level;
     }
-    if (!stored) return fail(stored.error().message);
+    if (!stored) return m_editError.refuse(stored.error());
     showLevel(static_cast<std::size_t>(index.row()), *stored);
     Q_EMIT dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
     return true;
@@ -194,7 +189,9 @@ SecurityLevelsDialog::SecurityLevelsDialog(app::AppState& state, Prompter& promp
     setModal(true);
 
     m_model = new SecurityLevelsModel(state, securityRN, this);
-    m_model->setEditErrorSink([this](const QString& message) { showError("Si è verificato il seguente errore: " + message); });
+    m_model->setEditErrorSink([this](const Error& error) {
+        m_prompter.error(this, app::appTitle(), error, kEditErrorLead);
+    });
 
     m_view = new QTableView(this);
     m_view->setModel(m_model);
@@ -238,7 +235,8 @@ SecurityLevelsDialog::SecurityLevelsDialog(app::AppState& state, Prompter& promp
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    if (const Result<void> read = m_model->read(std::nullopt); !read) showError(QString::fromStdString(read.error().message));
+    if (const Result<void> read = m_model->read(std::nullopt); !read)
+        m_prompter.error(this, app::appTitle(), read.error());
     applyLayout();
 }
 
@@ -262,7 +260,7 @@ bool SecurityLevelsDialog::sortBy(int column, bool descending) {
     if (column < 0 || column >= m_model->columnCount()) return false;
     const Result<void> read = m_model->read(store::GridSort{column, descending});
     if (!read) {
-        showError(QString::fromStdString(read.error().message));
+        m_prompter.error(this, app::appTitle(), read.error());
         return false;
     }
     m_view->horizontalHeader()->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
@@ -279,14 +277,15 @@ bool SecurityLevelsDialog::deleteSelectedRows() {
     for (const std::int32_t rn : levels) {
         const auto deleted = alarms::deleteLevel(*m_state.dataDb, rn);
         if (!deleted) {
-            showError(QString::fromStdString(deleted.error().message));
+            m_prompter.error(this, app::appTitle(), deleted.error());
             break;
         }
     }
     const int first = std::min_element(selected.begin(), selected.end(), [](const QModelIndex& a, const QModelIndex& b) {
                           return a.row() < b.row();
                       })->row();
-    if (const Result<void> read = m_model->read(m_model->sort()); !read) showError(QString::fromStdString(read.error().message));
+    if (const Result<void> read = m_model->read(m_model->sort()); !read)
+        m_prompter.error(this, app::appTitle(), read.error());
     applyLayout();
     m_view->setCurrentIndex(m_model->index(std::min(first, m_model->rowCount() - 1), 0));
     return true;
@@ -302,10 +301,6 @@ bool SecurityLevelsDialog::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void SecurityLevelsDialog::showError(const QString& text) {
-    m_prompter.message(this, Prompter::Icon::Critical, app::appTitle(), text);
 }
 
 bool openSecurityLevels(CommandTipper& tipper, app::AppState& state, Prompter& prompter, std::int32_t securityRN,

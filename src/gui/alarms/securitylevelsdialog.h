@@ -9,6 +9,7 @@
 #include "app/appstate.h"
 #include "store/gridquery.h"
 #include "widgets/datawindow.h"
+#include "widgets/editerror.h"
 #include "widgets/prompter.h"
 
 #include <QAbstractTableModel>
@@ -42,7 +43,7 @@ public:
     std::int32_t levelAt(int row) const;
     int levelCount() const { return static_cast<int>(m_rows.size()); }
     bool isNewRowLine(int row) const { return row == levelCount(); }
-    void setEditErrorSink(std::function<void(const QString&)> sink) { m_editError = std::move(sink); }
+    void setEditErrorSink(EditErrorSink::Show sink) { m_editError.set(std::move(sink)); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -53,14 +54,13 @@ public:
 
 private:
     void showLevel(std::size_t row, const alarms::Level& level);
-    bool fail(const std::string& message);
 
     app::AppState& m_state;
     std::int32_t m_securityRN;
     store::GridQuery m_query;
     std::optional<store::GridSort> m_sort;
     std::vector<store::GridRow> m_rows;
-    std::function<void(const QString&)> m_editError;
+    EditErrorSink m_editError;
 };
 
 class SecurityLevelsDialog : public QDialog {
@@ -82,7 +82,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void showError(const QString& text);
     void applyLayout();
 
     app::AppState& m_state;

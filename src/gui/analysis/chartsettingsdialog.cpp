@@ -2,7 +2,6 @@
 
 #include "app/styles.h"
 
-#include <QColorDialog>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,6 +14,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <optional>
 
 namespace kalviren::gui {
 
@@ -84,18 +84,8 @@ QIcon swatch(const QColor& colour) {
 
 }  // namespace
 
-ColourPicker dialogColourPicker() {
-    return [](const QColor& initial, QWidget* parent) -> std::optional<QColor> {
-        // Qt's colour dialog always shows the custom colour editor beside the basic colours.
-        QColor chosen = QColorDialog::getColor(initial, parent, "Scelta del Colore");
-        if (!chosen.isValid()) return std::nullopt;
-        return chosen;
-    };
-}
-
-ChartSettingsDialog::ChartSettingsDialog(app::AnalysisChartColours& colours, ColourPicker picker,
-                                         QWidget* parent)
-    : QDialog(parent), m_picker(std::move(picker)) {
+ChartSettingsDialog::ChartSettingsDialog(app::AnalysisChartColours& colours, Prompter& prompter, QWidget* parent)
+    : QDialog(parent), m_prompter(prompter) {
     setObjectName("frmImpostazioniGrafico");
     setWindowTitle("Impostazioni del Grafico per l'Analisi Avanzata dei Titoli ...");
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -194,7 +184,7 @@ void ChartSettingsDialog::showColour(Tab tab, int row) {
 void ChartSettingsDialog::pickColour(Tab tab, int row) {
     Page& p = m_pages[tab];
     Rgb& stored = p.set->*kRowSpecs[static_cast<std::size_t>(row)].colour;
-    const std::optional<QColor> chosen = m_picker(toColour(stored), this);
+    const std::optional<QColor> chosen = m_prompter.chooseColour(this, "Scelta del Colore", toColour(stored));
     if (!chosen || !chosen->isValid()) return;
     // Stored at once: Annulla later gives back the styles only, never a colour already chosen.
     stored = toRgb(*chosen);

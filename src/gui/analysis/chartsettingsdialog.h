@@ -4,13 +4,12 @@
 // opens it modally and reloads its colours afterwards; the sets belong to the caller.
 
 #include "app/config.h"
+#include "widgets/prompter.h"
 
 #include <QColor>
 #include <QDialog>
 
 #include <array>
-#include <functional>
-#include <optional>
 
 class QComboBox;
 class QPushButton;
@@ -18,18 +17,15 @@ class QTabWidget;
 
 namespace kalviren::gui {
 
-// Picks a colour, preset to `initial`; nullopt when the user cancels. Tests pass a scripted one.
-using ColourPicker = std::function<std::optional<QColor>(const QColor& initial, QWidget* parent)>;
-ColourPicker dialogColourPicker();  // QColorDialog, full, preset
-
 class ChartSettingsDialog : public QDialog {
     Q_OBJECT
 public:
     enum Tab { Titoli = 0, Fondi = 1 };
     static constexpr int kRows = 14;
 
-    // Edits the two sets in place: a colour chosen is stored at once; "&Ok" stores the style lists.
-    ChartSettingsDialog(app::AnalysisChartColours& colours, ColourPicker picker, QWidget* parent = nullptr);
+    // Edits the two sets in place: a colour chosen (the prompter's colour dialog, preset to the
+    // button's colour) is stored at once; "&Ok" stores the style lists.
+    ChartSettingsDialog(app::AnalysisChartColours& colours, Prompter& prompter, QWidget* parent = nullptr);
 
     QTabWidget* tabs() const { return m_tabs; }
     QPushButton* colourButton(Tab tab, int row) const;  // row 0..13 in the table's order
@@ -49,7 +45,7 @@ private:
     void showColour(Tab tab, int row);
     void onOk();
 
-    ColourPicker m_picker;
+    Prompter& m_prompter;
     std::array<Page, 2> m_pages;
     QTabWidget* m_tabs;
     QPushButton* m_ok;

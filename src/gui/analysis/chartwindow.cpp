@@ -21,7 +21,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -190,14 +189,6 @@ ChartWindow::ChartWindow(MainWindow& main, app::AppState& state, Prompter& promp
       m_runSettings([](ChartSettingsDialog& dialog) { dialog.exec(); }),
       m_openLevels([this](std::int32_t rn) {
           return openSecurityLevels(m_main.tipper(), m_state, m_prompter, rn, this);
-      }),
-      m_saveDialog([](QWidget* owner, const QString& title, const QString& folder, const QString& filter) {
-          QFileDialog dialog(owner, title, folder, filter);
-          dialog.setAcceptMode(QFileDialog::AcceptSave);
-          dialog.setFileMode(QFileDialog::AnyFile);
-          dialog.setDefaultSuffix(QStringLiteral("mgr"));
-          return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().front()
-                                                                                         : QString();
       }) {
     // Start-up: nothing below asks a tip or draws until the window is initialised.
     m_state.chartWindowOpen = true;
@@ -270,8 +261,7 @@ bool ChartWindow::print(QPrinter& printer) {
     // The chart as drawn on the screen, painted again by the one chart painter onto the page.
     const Result<chart::ChartLayout> printed = render::printChart(printer, m_canvas->size(), m_data, look());
     if (!printed) {
-        m_prompter.message(this, Prompter::Icon::Critical, m_state.appTitle,
-                           QString::fromStdString(printed.error().message));
+        m_prompter.error(this, m_state.appTitle, printed.error());
         return false;
     }
     return true;
@@ -921,9 +911,10 @@ void ChartWindow::applyModel(int entry) {
 void ChartWindow::saveModel() {
     if (!tip(3, "06.03.26.00")) return;
     const QString folder = QString(m_state.programDir).append(chart::kModelsFolder).append('/');
-    const QString path = m_saveDialog(this, "Salva le opzioni del Grafico su di un Modello ...", folder,
-                                      "File Modello Grafico (*.mgr)");
-    if (path.isEmpty()) return;
+    const auto chosen = m_prompter.saveFile(this, "Salva le opzioni del Grafico su di un Modello ...", folder,
+                                            "File Modello Grafico (*.mgr)", "mgr");
+    if (!chosen) return;
+    const QString path = *chosen;
     chart::ChartModel model;
     model.period = m_period->currentText();
     model.chartType = m_chartType->currentText();
@@ -933,8 +924,7 @@ void ChartWindow::saveModel() {
     // A path outside the models folder, or a failed write, is said and writes nothing (an earlier
     // file stays as it was); the list is read again all the same.
     if (auto saved = chart::saveChartModel(m_state.programDir, path, model); !saved)
-        m_prompter.message(this, Prompter::Icon::Critical, m_state.appTitle,
-                           QString::fromStdString(saved.error().message));
+        m_prompter.error(this, m_state.appTitle, saved.error());
     fillModelList();
 }
 
@@ -951,7 +941,7 @@ void ChartWindow::assignDefaultModel() {
 void ChartWindow::editSettings() {
     if (!tip(1, "06.03.31.00")) return;
     {
-        ChartSettingsDialog dialog(m_state.config.analysis, dialogColourPicker(), this);
+        ChartSettingsDialog dialog(m_state.config.analysis, m_prompter, this);
         m_runSettings(dialog);
     }
     setViewMode(m_funds);  // every colour again from the set, the background swatch too

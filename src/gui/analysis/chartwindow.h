@@ -58,9 +58,6 @@ public:
     using DialogRunner = std::function<void(QDialog&)>;              // the parameters window
     using SettingsRunner = std::function<void(ChartSettingsDialog&)>;
     using LevelsOpener = std::function<bool(std::int32_t securityRN)>;  // true when the grid was shown
-    // The model file to write: title, folder, filter in; the chosen path out ("" when cancelled).
-    using SaveDialog = std::function<QString(QWidget* parent, const QString& title, const QString& folder,
-                                             const QString& filter)>;
     // A list the previous/next buttons walk (the scanner's grid, the alarm list): it moves its own
     // current row by `direction` (−1 or +1) and returns the security key of the new row, or 0 when
     // it cannot move.
@@ -109,7 +106,6 @@ public:
     void setDialogRunner(DialogRunner runner) { m_runDialog = std::move(runner); }
     void setSettingsRunner(SettingsRunner runner) { m_runSettings = std::move(runner); }
     void setLevelsOpener(LevelsOpener opener) { m_openLevels = std::move(opener); }
-    void setSaveDialog(SaveDialog dialog) { m_saveDialog = std::move(dialog); }
 
     bool isInitialised() const { return m_initialised; }
     bool isFundsView() const { return m_funds; }
@@ -190,7 +186,6 @@ private:
     DialogRunner m_runDialog;
     SettingsRunner m_runSettings;
     LevelsOpener m_openLevels;
-    SaveDialog m_saveDialog;
 
     QLineEdit* m_from = nullptr;
     QLineEdit* m_to = nullptr;

@@ -33,7 +33,6 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPointer>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QScreen>
@@ -358,13 +357,7 @@ void MainWindow::printCommand(const QString& id) {
 
 void MainWindow::printerSetup() {
     // The choice stays with the program: the system's default printer is never changed.
-    QPrintDialog dialog(&printer(), this);
-    dialog.setWindowTitle("Impostazione Stampante ...");
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-    dialog.exec();
+    m_prompter.setUpPrinter(this, "Impostazione Stampante ...", printer());
 }
 
 QMdiSubWindow* MainWindow::addChildWindow(QWidget* widget) {

@@ -118,8 +118,7 @@ void PasswordChangeDialog::onOk() {
         return;
     }
     if (auto stored = app::storeUserPassword(m_systemDb, app::storedFormOfNewPassword(m_password->text())); !stored) {
-        m_prompter.message(this, Prompter::Icon::Critical, app::appTitle(),
-                           QString::fromStdString(stored.error().message));
+        m_prompter.error(this, app::appTitle(), stored.error());
         return;
     }
     accept();

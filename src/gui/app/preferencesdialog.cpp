@@ -79,8 +79,7 @@ PreferencesDialog::PreferencesDialog(app::AppState& state, app::RegionalSwap& re
 
     auto current = app::readPreferences(m_state);
     if (!current) {
-        m_prompter.message(this, Prompter::Icon::Critical, m_state.appTitle,
-                           QString::fromStdString(current.error().message));
+        m_prompter.error(this, m_state.appTitle, current.error());
         return;
     }
     m_livello1->setChecked(current->flags.flagLivello1 != 0);
@@ -110,8 +109,7 @@ void PreferencesDialog::onOk() {
     c.lastPortfolio = m_lastPortfolio->isChecked();
     c.regionalSwap = m_regional->isChecked();
     if (auto applied = app::applyPreferences(m_state, c); !applied) {
-        m_prompter.message(this, Prompter::Icon::Critical, m_state.appTitle,
-                           QString::fromStdString(applied.error().message));
+        m_prompter.error(this, m_state.appTitle, applied.error());
         return;
     }
     // Turning the swap off gives the number format back at once; turning it on waits for the next start.
@@ -121,8 +119,7 @@ void PreferencesDialog::onOk() {
 
 void PreferencesDialog::onResetTips() {
     if (auto reset = app::resetAllCommandTips(*m_state.systemDb); !reset) {
-        m_prompter.message(this, Prompter::Icon::Critical, m_state.appTitle,
-                           QString::fromStdString(reset.error().message));
+        m_prompter.error(this, m_state.appTitle, reset.error());
         return;
     }
     m_prompter.message(this, Prompter::Icon::Information, m_state.appTitle,

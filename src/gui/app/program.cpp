@@ -114,8 +114,7 @@ void Program::showSplash() {
 Program::Outcome Program::start(const LaunchOptions& options) {
     auto started = app::startupCore(m_state, {options.programDir, options.commandLine, QDate::currentDate()});
     if (!started) {
-        m_prompter.message(nullptr, Prompter::Icon::Warning, app::kDatabaseWarningCaption,
-                           QString::fromStdString(started.error().message));
+        m_prompter.error(nullptr, app::kDatabaseWarningCaption, started.error(), {}, Prompter::Icon::Warning);
         m_shutDown = true;  // nothing to save: the configuration stays as it was
         m_state.dataDb.reset();
         m_state.systemDb.reset();
@@ -163,9 +162,8 @@ void Program::shutdown() {
     auto saved = app::shutdownCore(m_state);
     m_regional.restore();
     if (!saved) {
-        m_prompter.message(nullptr, Prompter::Icon::Warning, m_state.appTitle,
-                           "Impossibile salvare le impostazioni nel file di configurazione: " +
-                               QString::fromStdString(saved.error().message));
+        m_prompter.error(nullptr, m_state.appTitle, saved.error(),
+                         "Impossibile salvare le impostazioni nel file di configurazione: ", Prompter::Icon::Warning);
     }
     m_main.reset();
 }

@@ -25,23 +25,15 @@ bool gate(MainWindow& main, app::AppState& state) {
     return commands && commands->requireActivePortfolio();
 }
 
-void showError(MainWindow& main, Prompter& prompter, const QString& text) {
-    prompter.message(&main, Prompter::Icon::Critical, app::appTitle(), text);
-}
-
-void showError(MainWindow& main, Prompter& prompter, const Error& e) {
-    showError(main, prompter, QString::fromStdString(e.message));
-}
-
 void runOperationWindow(MainWindow& main, app::AppState& state, Prompter& prompter, OperationKind kind) {
     if (!gate(main, state)) return;  // the user chose no portfolio: nothing to say
     const int rn = main.picker().pick(kPickOperation, &main);
     if (rn == 0) return;
     auto params = store::LoadSecurityParams(*state.dataDb, rn);
-    if (!params) return showError(main, prompter, params.error());
+    if (!params) return prompter.error(&main, app::appTitle(), params.error());
     state.securityParams = *params;
     auto security = store::lookupPickedSecurity(*state.dataDb, rn);
-    if (!security) return showError(main, prompter, security.error());
+    if (!security) return prompter.error(&main, app::appTitle(), security.error());
     if (!*security) return;
 
     OperationContext ctx;
@@ -72,7 +64,8 @@ void runSellCommand(MainWindow& main, app::AppState& state, Prompter& prompter) 
 }
 
 void runOperationsGridCommand(MainWindow& main, app::AppState& state, Prompter& prompter) {
-    if (!gate(main, state)) return showError(main, prompter, portfolio::noPortfolioMessage());
+    if (!gate(main, state))
+        return prompter.message(&main, Prompter::Icon::Critical, app::appTitle(), portfolio::noPortfolioMessage());
     auto* grid = new OperationsGrid(state, prompter);
     grid->setBuyAction([&main, &state, &prompter] { runBuyCommand(main, state, prompter); });
     grid->setSellAction([&main, &state, &prompter] { runSellCommand(main, state, prompter); });
@@ -82,14 +75,14 @@ void runOperationsGridCommand(MainWindow& main, app::AppState& state, Prompter& 
 bool runCombinedOperation(MainWindow& main, app::AppState& state, Prompter& prompter, std::int32_t securityRN,
                           QDate date, double price) {
     if (!gate(main, state)) {
-        showError(main, prompter,
-                  QStringLiteral("Non è stato aperto alcun Portafoglio quindi non è possibile creare "
-                                 "Operazioni Buy/Sell.\nripetere l'operazione e selezionare un Portafoglio !!!"));
+        prompter.message(&main, Prompter::Icon::Critical, app::appTitle(),
+                         QStringLiteral("Non è stato aperto alcun Portafoglio quindi non è possibile creare "
+                                        "Operazioni Buy/Sell.\nripetere l'operazione e selezionare un Portafoglio !!!"));
         return false;
     }
     auto security = store::lookupPickedSecurity(*state.dataDb, securityRN);
     if (!security) {
-        showError(main, prompter, security.error());
+        prompter.error(&main, app::appTitle(), security.error());
         return false;
     }
     if (!*security) return false;

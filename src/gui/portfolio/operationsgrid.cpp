@@ -15,9 +15,8 @@ namespace kalviren::gui {
 
 namespace {
 
-// A failure of the archive while reading or writing the grid's rows.
-QString dataErrorText(const Error& e) { return QStringLiteral("Errore nei dati: ") + QString::fromStdString(e.message); }
-Error dataError(const Error& e) { return makeError(dataErrorText(e).toStdString(), e.where); }
+// A failure of the archive while writing the grid's rows, as the frame shows it.
+Error dataError(const Error& e) { return makeError(kDataErrorLead + e.message, e.where); }
 
 std::int32_t cellRN(const store::GridQuery& query, const std::vector<QVariant>& row, QStringView column) {
     const int at = query.columnIndex(column);
@@ -73,7 +72,7 @@ void OperationsGrid::rebuild() {
         auto r = portfolio::deleteOperation(*m_state.dataDb, cellRN(grid->query(), row, u"RN"));
         if (!r) {
             // Said here, so that the frame adds nothing to it (an Error without a message).
-            m_prompter.message(this, Prompter::Icon::Critical, app::appTitle(), dataErrorText(r.error()));
+            m_prompter.error(this, app::appTitle(), r.error(), kDataErrorLead);
             return makeError(std::string());
         }
         // Deleting a sale may have changed other rows (lots reopened or given their units back):

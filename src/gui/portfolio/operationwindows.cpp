@@ -145,7 +145,7 @@ OperationWindow::OperationWindow(OperationKind kind, store::Database& db, Operat
     if (kind != OperationKind::Buy) {
         auto held = portfolio::unitsHeld(m_db, m_ctx.portfolioRN, m_ctx.securityRN);
         if (!held) {
-            showError(QString::fromStdString(held.error().message));
+            m_prompter.error(this, app::appTitle(), held.error());
             m_usable = false;
         } else {
             // The units held as the box shows them: a sale never goes beyond what is shown.
@@ -155,8 +155,10 @@ OperationWindow::OperationWindow(OperationKind kind, store::Database& db, Operat
             if (m_heldUnits > 0) {
                 m_units->setText(m_held->text());
             } else if (sell) {
-                showError(portfolio::noUnitsMessage(
-                    m_ctx.securityName, QStringLiteral("ripetere l'operazione e selezionare un altro Titolo !!!")));
+                m_prompter.message(this, Prompter::Icon::Critical, app::appTitle(),
+                                   portfolio::noUnitsMessage(m_ctx.securityName,
+                                                             QStringLiteral("ripetere l'operazione e selezionare "
+                                                                            "un altro Titolo !!!")));
                 m_usable = false;
             }
         }
@@ -223,7 +225,7 @@ void OperationWindow::boxEdited(Box edited) {
     case OperationKind::Combined: portfolio::applyCombinedEdit(b, edited, isSale()); break;
     }
     showBoxes(before, b, edited);
-    if (!done) m_prompter.message(this, Prompter::Icon::Warning, app::appTitle(), QString::fromStdString(done.error().message));
+    if (!done) m_prompter.error(this, app::appTitle(), done.error(), {}, Prompter::Icon::Warning);
 }
 
 void OperationWindow::boxFinished(Box which) {
@@ -262,22 +264,20 @@ bool OperationWindow::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void OperationWindow::showError(const QString& text) {
-    m_prompter.message(this, Prompter::Icon::Critical, app::appTitle(), text);
-}
-
 bool OperationWindow::save() {
     const bool sale = isSale();
     if (sale && m_kind == OperationKind::Combined && m_heldUnits <= 0) {
-        showError(portfolio::noUnitsMessage(m_ctx.securityName,
-                                            QStringLiteral("ripetere l'operazione selezionando un altro Titolo !!!")));
+        m_prompter.message(this, Prompter::Icon::Critical, app::appTitle(),
+                           portfolio::noUnitsMessage(m_ctx.securityName,
+                                                     QStringLiteral("ripetere l'operazione selezionando un altro "
+                                                                    "Titolo !!!")));
         reject();
         return false;
     }
     // Every box as it shows, in the window's order; the first that does not read is named.
     const auto date = portfolio::boxDate({m_dateCaption, m_date->text()});
     if (!date) {
-        showError(QString::fromStdString(date.error().message));
+        m_prompter.error(this, app::appTitle(), date.error());
         m_date->setFocus();
         return false;
     }
@@ -285,7 +285,7 @@ bool OperationWindow::save() {
         QLineEdit* edit = box(which);
         if (!edit) continue;
         if (auto n = portfolio::boxNumber({caption(which), edit->text()}); !n) {
-            showError(QString::fromStdString(n.error().message));
+            m_prompter.error(this, app::appTitle(), n.error());
             edit->setFocus();
             return false;
         }
@@ -294,7 +294,7 @@ bool OperationWindow::save() {
     const auto b = readBoxes().boxes;
     if (m_percent) {
         if (auto g = portfolio::grossFromNet(b.net, b.fixed, b.percent); !g) {
-            showError(QString::fromStdString(g.error().message));
+            m_prompter.error(this, app::appTitle(), g.error());
             m_percent->setFocus();
             return false;
         }
@@ -305,7 +305,7 @@ bool OperationWindow::save() {
     if (auto checked = portfolio::checkOperationAmounts(
             b.units, b.unitValue, amount, {caption(Box::Units), caption(Box::UnitValue), caption(amountBox)});
         !checked) {
-        showError(QString::fromStdString(checked.error().message));
+        m_prompter.error(this, app::appTitle(), checked.error());
         return false;
     }
 
@@ -323,14 +323,14 @@ bool OperationWindow::save() {
     if (sale) {
         auto r = portfolio::recordSale(m_db, in);
         if (!r) {
-            showError(QString::fromStdString(r.error().message));
+            m_prompter.error(this, app::appTitle(), r.error());
             return false;
         }
         m_saved = *r;
     } else {
         auto r = portfolio::recordBuy(m_db, in);
         if (!r) {
-            showError(QString::fromStdString(r.error().message));
+            m_prompter.error(this, app::appTitle(), r.error());
             return false;
         }
         m_saved = r->rn;

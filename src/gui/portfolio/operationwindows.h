@@ -82,7 +82,6 @@ private:
     QLineEdit* box(portfolio::Box which) const;
     QString caption(portfolio::Box which) const;
     void showBoxes(const Read& before, const portfolio::OperationBoxes& after, portfolio::Box edited);
-    void showError(const QString& text);
     bool isSale() const;
 
     OperationKind m_kind;

@@ -46,7 +46,7 @@ PortfolioListWindow* PortfolioCommands::listWindow() const { return m_list; }
 bool PortfolioCommands::activate(std::int32_t rn) {
     auto done = portfolio::activatePortfolio(m_state, rn);
     if (!done) {
-        showError(QString::fromStdString(done.error().message));
+        m_prompter.error(&m_main, app::appTitle(), done.error());
         return false;
     }
     activeChanged();
@@ -73,7 +73,7 @@ bool PortfolioCommands::openPortfolio() {
     if (!m_state.dataDb) return false;
     auto portfolios = portfolio::loadPortfolios(*m_state.dataDb);
     if (!portfolios) {
-        showError(QString::fromStdString(portfolios.error().message));
+        m_prompter.error(&m_main, app::appTitle(), portfolios.error());
         return m_state.currentPortfolio.rn != 0;
     }
     OpenPortfolioDialog dialog(*portfolios, m_state.currentPortfolio.rn, &m_main);
@@ -106,10 +106,6 @@ void PortfolioCommands::openList() {
     auto* window = new PortfolioListWindow(m_main, m_state, m_prompter);
     m_list = window;
     m_main.addChildWindow(window);
-}
-
-void PortfolioCommands::showError(const QString& text) {
-    m_prompter.message(&m_main, Prompter::Icon::Critical, app::appTitle(), text);
 }
 
 PortfolioCommands& registerPortfolioCommands(MainWindow& main, app::AppState& state, Prompter& prompter) {

@@ -54,8 +54,6 @@ public:
     void setDialogRunner(std::function<int(OpenPortfolioDialog&)> runner) { m_runDialog = std::move(runner); }
 
 private:
-    void showError(const QString& text);
-
     MainWindow& m_main;
     app::AppState& m_state;
     Prompter& m_prompter;

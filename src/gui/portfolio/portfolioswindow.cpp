@@ -5,7 +5,6 @@
 #include "widgets/confirm.h"
 
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -53,12 +52,6 @@ PortfoliosWindow::PortfoliosWindow(MainWindow& main, app::AppState& state, Promp
     : QWidget(parent), m_main(main), m_state(state), m_prompter(prompter), m_commands(commands), m_guard(state) {
     setObjectName("frmPortafogli");
     setWindowTitle("Archivio Portafogli Titoli ...");
-    m_askFile = [this](bool save, const QString& folder) {
-        return save ? QFileDialog::getSaveFileName(this, "Salva l'Asset Allocation corrente su di un Modello ...",
-                                                   folder, kModelFilter)
-                    : QFileDialog::getOpenFileName(this, "Carica un Asset Allocation da un File Modello ...", folder,
-                                                   kModelFilter);
-    };
 
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -189,7 +182,7 @@ std::int32_t PortfoliosWindow::currentRN() const {
 void PortfoliosWindow::reloadList() {
     auto rows = portfolio::loadPortfolios(*m_state.dataDb);
     if (!rows) {
-        showError(rows.error());
+        m_prompter.error(this, app::appTitle(), rows.error(), kDataErrorLead);
         m_list.clear();
         return;
     }
@@ -259,7 +252,7 @@ bool PortfoliosWindow::leaveRecord() {
     if (!typed) {
         // A box that does not read: nothing is saved and the record stays shown as typed.
         m_refused = true;
-        m_prompter.message(this, Prompter::Icon::Critical, app::appTitle(), QString::fromStdString(typed.error().message));
+        m_prompter.error(this, app::appTitle(), typed.error());
         for (std::size_t i = 0; i < m_perc.size(); ++i)
             if (QString::fromUtf8(kBoxes[i].label).startsWith(QString::fromStdString(typed.error().where)))
                 m_perc[i]->setFocus();
@@ -267,7 +260,7 @@ bool PortfoliosWindow::leaveRecord() {
     }
     auto saved = portfolio::savePortfolio(*m_state.dataDb, *typed);
     if (!saved) {
-        showError(saved.error());
+        m_prompter.error(this, app::appTitle(), saved.error(), kDataErrorLead);
         return false;
     }
     m_edited = false;
@@ -334,7 +327,7 @@ void PortfoliosWindow::onDelete() {
     const int index = m_index;
     auto deleted = portfolio::deletePortfolio(m_state, rn);
     if (!deleted) {
-        showError(deleted.error());
+        m_prompter.error(this, app::appTitle(), deleted.error(), kDataErrorLead);
         return;
     }
     m_edited = false;
@@ -366,21 +359,23 @@ void PortfoliosWindow::onList() {
 QString PortfoliosWindow::modelFolder() const { return m_state.programDir + "Modelli/"; }
 
 void PortfoliosWindow::onLoadModel() {
-    const QString path = m_askFile(false, modelFolder());
-    if (path.isEmpty()) return;
-    auto boxes = portfolio::loadAllocationModel(path);
+    const auto path =
+        m_prompter.openFile(this, "Carica un Asset Allocation da un File Modello ...", modelFolder(), kModelFilter);
+    if (!path) return;
+    auto boxes = portfolio::loadAllocationModel(*path);
     if (!boxes) return;  // an unreadable model changes nothing
-    setWindowTitle("Archivio Portafogli Titoli [" + QFileInfo(path).fileName() + "] ...");
+    setWindowTitle("Archivio Portafogli Titoli [" + QFileInfo(*path).fileName() + "] ...");
     for (int i = 0; i < boxes->size() && i < portfolio::kFundClassCount; ++i)
         m_perc[static_cast<std::size_t>(i)]->setText((*boxes)[i]);
 }
 
 void PortfoliosWindow::onSaveModel() {
-    const QString path = m_askFile(true, modelFolder());
-    if (path.isEmpty()) return;
+    const auto path = m_prompter.saveFile(this, "Salva l'Asset Allocation corrente su di un Modello ...",
+                                          modelFolder(), kModelFilter, {});
+    if (!path) return;
     QStringList boxes;
     for (QLineEdit* box : m_perc) boxes << box->text();
-    (void)portfolio::saveAllocationModel(path, boxes);  // a failed write is not reported
+    (void)portfolio::saveAllocationModel(*path, boxes);  // a failed write is not reported
 }
 
 void PortfoliosWindow::closeEvent(QCloseEvent* event) {
@@ -391,11 +386,6 @@ void PortfoliosWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
-}
-
-void PortfoliosWindow::showError(const Error& error) {
-    m_prompter.message(this, Prompter::Icon::Critical, app::appTitle(),
-                       QStringLiteral("Errore nei dati: ") + QString::fromStdString(error.message));
 }
 
 }  // namespace kalviren::gui

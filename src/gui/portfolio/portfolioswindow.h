@@ -37,11 +37,6 @@ public:
     PortfoliosWindow(MainWindow& main, app::AppState& state, Prompter& prompter, PortfolioCommands& commands,
                      QWidget* parent = nullptr);
 
-    // Asks for a model file: save is true for "&Salva l'Asset corrente su Modello". An empty text:
-    // cancelled. The default runs the file dialogs; tests answer with a path.
-    using FileAsker = std::function<QString(bool save, const QString& folder)>;
-    void setFileAsker(FileAsker asker) { m_askFile = std::move(asker); }
-
     // Saves the edits, reads the archive again and shows the first record with key `rn`.
     void positionOn(std::int32_t rn);
 
@@ -78,7 +73,6 @@ private:
     void onLoadModel();
     void onSaveModel();
     void moveBy(int which);
-    void showError(const Error& error);
     QString modelFolder() const;
 
     MainWindow& m_main;
@@ -86,7 +80,6 @@ private:
     Prompter& m_prompter;
     PortfolioCommands& m_commands;
     DataWindowGuard m_guard;
-    FileAsker m_askFile;
 
     std::vector<portfolio::Portafoglio> m_list;
     int m_index = -1;

@@ -9,7 +9,6 @@
 #include "widgets/confirm.h"
 
 #include <QDate>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
@@ -29,32 +28,11 @@ const QString kNoPortfolio = QStringLiteral("Nessun Portafoglio Attivo.");
 const QString kFilter = QStringLiteral("File Database Dati di Kalviren (*.db)");
 
 QString caption() { return QString::fromUtf8(app::kDatabaseWarningCaption); }
-QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-FileChooser FileChooser::dialogs() {
-    FileChooser c;
-    c.open = [](QWidget* parent, const QString& title, const QString& folder, const QString& filter) {
-        QFileDialog dialog(parent, title, folder, filter);
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
-    };
-    c.save = [](QWidget* parent, const QString& title, const QString& folder, const QString& filter) {
-        QFileDialog dialog(parent, title, folder, filter);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setDefaultSuffix("db");
-        dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
-        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
-    };
-    return c;
-}
-
-MaintenanceCommands::MaintenanceCommands(app::AppState& state, Prompter& prompter, MainWindow& window,
-                                         FileChooser chooser)
-    : QObject(&window), m_state(state), m_prompter(prompter), m_window(window), m_chooser(std::move(chooser)) {
+MaintenanceCommands::MaintenanceCommands(app::AppState& state, Prompter& prompter, MainWindow& window)
+    : QObject(&window), m_state(state), m_prompter(prompter), m_window(window) {
     setObjectName("comandiManutenzione");
     window.setCommandHandler("apriDatabase", [this] { OpenDataDb(); });
     window.setCommandHandler("copiaDatabase", [this] { CopyDataDb(); });
@@ -76,16 +54,11 @@ bool MaintenanceCommands::refusedWhileDataWindowsOpen(const QString& text) {
 // After a compaction whose reopening failed no data database is open: only "Apri" can help then.
 bool MaintenanceCommands::dataDbMissing() {
     if (m_state.dataDb) return false;
-    warn("Nessun Database Dati aperto. Aprire un Database Dati di Kalviren con il comando \"Apri un Database "
-         "Dati di Kalviren\" ...");
+    m_prompter.message(&m_window, Prompter::Icon::Warning, caption(),
+                       "Nessun Database Dati aperto. Aprire un Database Dati di Kalviren con il comando \"Apri un "
+                       "Database Dati di Kalviren\" ...");
     return true;
 }
-
-void MaintenanceCommands::warn(const QString& text) {
-    m_prompter.message(&m_window, Prompter::Icon::Warning, caption(), text);
-}
-
-void MaintenanceCommands::showFailure(const Error& error) { warn(qs(error.message)); }
 
 // The file operations run inside one engine call on this thread, with the data database closed or
 // busy: no events may run meanwhile, so the progress bar is repainted on its own.
@@ -107,7 +80,7 @@ void MaintenanceCommands::DeleteAllDrawings() {
         m_window.picker().unload();
         deleted = store::DeleteAllDrawings(*m_state.dataDb);
     }
-    if (!deleted) showFailure(deleted.error());
+    if (!deleted) m_prompter.error(&m_window, caption(), deleted.error(), {}, Prompter::Icon::Warning);
 }
 
 void MaintenanceCommands::DeleteDayValues() {
@@ -125,7 +98,7 @@ void MaintenanceCommands::DeleteDayValues() {
         m_window.picker().unload();
         deleted = store::DeleteDayValues(*m_state.dataDb, *day);
     }
-    if (!deleted) showFailure(deleted.error());
+    if (!deleted) m_prompter.error(&m_window, caption(), deleted.error(), {}, Prompter::Icon::Warning);
 }
 
 void MaintenanceCommands::DeleteSecuritySeries() {
@@ -141,7 +114,7 @@ void MaintenanceCommands::DeleteSecuritySeries() {
         m_window.picker().unload();
         deleted = store::DeleteSecuritySeries(*m_state.dataDb, rn);
     }
-    if (!deleted) showFailure(deleted.error());
+    if (!deleted) m_prompter.error(&m_window, caption(), deleted.error(), {}, Prompter::Icon::Warning);
 }
 
 void MaintenanceCommands::DeleteAllSeries() {
@@ -155,7 +128,7 @@ void MaintenanceCommands::DeleteAllSeries() {
         deleted = store::DeleteAllSeries(*m_state.dataDb);
     }
     if (!deleted) {
-        showFailure(deleted.error());
+        m_prompter.error(&m_window, caption(), deleted.error(), {}, Prompter::Icon::Warning);
         return;
     }
     CompactDataDb();
@@ -180,7 +153,7 @@ void MaintenanceCommands::DeleteGroup() {
         });
     }
     if (!deleted) {
-        showFailure(deleted.error());
+        m_prompter.error(&m_window, caption(), deleted.error(), {}, Prompter::Icon::Warning);
         return;
     }
     // The chosen security went with its group.
@@ -205,7 +178,7 @@ void MaintenanceCommands::EmptyDataDb() {
         }
     }
     if (!emptied) {
-        showFailure(emptied.error());
+        m_prompter.error(&m_window, caption(), emptied.error(), {}, Prompter::Icon::Warning);
         return;
     }
     CompactDataDb();
@@ -232,12 +205,13 @@ void MaintenanceCommands::CompactDataDb() {
         }
     }
     if (reopenFailure) {
-        warn("Compattazione del Database non eseguibile. Uscire e poi rientrare nel Programma, dopodiché "
-             "rilanciare la Compattazione ...  ");
+        m_prompter.message(&m_window, Prompter::Icon::Warning, caption(),
+                           "Compattazione del Database non eseguibile. Uscire e poi rientrare nel Programma, "
+                           "dopodiché rilanciare la Compattazione ...  ");
         return;
     }
-    if (!compacted) showFailure(compacted.error());
-    if (upgradeFailure) showFailure(*upgradeFailure);
+    if (!compacted) m_prompter.error(&m_window, caption(), compacted.error(), {}, Prompter::Icon::Warning);
+    if (upgradeFailure) m_prompter.error(&m_window, caption(), *upgradeFailure, {}, Prompter::Icon::Warning);
 }
 
 void MaintenanceCommands::OpenDataDb() {
@@ -247,12 +221,14 @@ void MaintenanceCommands::OpenDataDb() {
                    "collegare solo Files di Database uguali a " +
                        QString::fromLatin1(app::kDataDbFileName) + " (in formato SQLite) !!!"))
         return;
-    const QString path =
-        m_chooser.open(&m_window, "Carica un Database Dati di Kalviren ...", m_state.programDir, kFilter);
-    if (path.isEmpty()) return;
+    const auto chosen =
+        m_prompter.openFile(&m_window, "Carica un Database Dati di Kalviren ...", m_state.programDir, kFilter);
+    if (!chosen) return;
+    const QString path = *chosen;
     if (store::isSameFile(path, m_state.systemDbPath)) {
-        warn("Apertura del Database non autorizzata. Non è possibile aprire il Database di Sistema come Database "
-             "Dati !!!");
+        m_prompter.message(&m_window, Prompter::Icon::Warning, caption(),
+                           "Apertura del Database non autorizzata. Non è possibile aprire il Database di Sistema "
+                           "come Database Dati !!!");
         return;
     }
     switchTo(path, "Apertura del Database non eseguibile.");
@@ -266,9 +242,10 @@ void MaintenanceCommands::CopyDataDb() {
                        store::ultimoDatabaseValue(m_state.programDir, m_state.dataDbPath) +
                        " su di un nuovo file Database ?"))
         return;
-    const QString target =
-        m_chooser.save(&m_window, "Copia il Database Dati corrente su file ...", m_state.programDir, kFilter);
-    if (target.isEmpty()) return;
+    const auto chosen =
+        m_prompter.saveFile(&m_window, "Copia il Database Dati corrente su file ...", m_state.programDir, kFilter, "db");
+    if (!chosen) return;
+    const QString target = *chosen;
     Result<void> copied;
     {
         BusyScope busy(m_window.busy(), "Copia del DataBase di Kalviren in corso ...");
@@ -276,7 +253,7 @@ void MaintenanceCommands::CopyDataDb() {
         copied = store::CopyDataDb(*m_state.dataDb, target, m_state.systemDbPath, fileProgress());
     }
     if (!copied) {
-        showFailure(copied.error());
+        m_prompter.error(&m_window, caption(), copied.error(), {}, Prompter::Icon::Warning);
         return;
     }
     switchTo(target, "Apertura del Database copiato non eseguibile.");
@@ -308,7 +285,8 @@ void MaintenanceCommands::switchTo(const QString& path, const QString& failure) 
             m_state.dataDb
                 ? "Resta in uso il Database Dati " + store::ultimoDatabaseValue(m_state.programDir, m_state.dataDbPath) + "."
                 : QStringLiteral("Nessun Database Dati aperto.");
-        warn(failure + "\n" + qs(problem->message) + "\n" + current);
+        m_prompter.message(&m_window, Prompter::Icon::Warning, caption(),
+                           errorText(*problem, failure + "\n") + "\n" + current);
     }
 }
 

@@ -19,27 +19,13 @@ namespace kalviren::gui {
 
 class MainWindow;
 
-// The file dialogs of the open and copy commands; tests replace them. Each returns the chosen path,
-// or an empty text when the user cancels. `save` has already asked before replacing a file.
-struct FileChooser {
-    using Dialog = std::function<QString(QWidget* parent, const QString& title, const QString& folder,
-                                         const QString& filter)>;
-    Dialog open;
-    Dialog save;
-
-    // The desktop's file dialogs: open needs an existing file, save adds ".db" and asks before replacing.
-    static FileChooser dialogs();
-};
-
 class MaintenanceCommands : public QObject {
     Q_OBJECT
 public:
     // Registers "apriDatabase", "copiaDatabase", "compattaDatabase", "eliminaEntita", "eliminaGiorno",
     // "eliminaSerie", "eliminaTutteSerie", "eliminaPaniere" and "svuotaDatabase" on `window`, its parent.
-    MaintenanceCommands(app::AppState& state, Prompter& prompter, MainWindow& window,
-                        FileChooser chooser = FileChooser::dialogs());
-
-    void setFileChooser(FileChooser chooser) { m_chooser = std::move(chooser); }
+    // The file dialogs of the open and copy commands are the prompter's.
+    MaintenanceCommands(app::AppState& state, Prompter& prompter, MainWindow& window);
 
     // The commands, as their menu entries run them once the tip check has let them through.
     void OpenDataDb();
@@ -55,8 +41,6 @@ public:
 private:
     bool refusedWhileDataWindowsOpen(const QString& text);
     bool dataDbMissing();
-    void warn(const QString& text);
-    void showFailure(const Error& error);
     // Opens `path`, upgrades it and, only when both succeed, makes it the data database.
     void switchTo(const QString& path, const QString& failure);
     std::function<void(int)> fileProgress();
@@ -64,7 +48,6 @@ private:
     app::AppState& m_state;
     Prompter& m_prompter;
     MainWindow& m_window;
-    FileChooser m_chooser;
 };
 
 }  // namespace kalviren::gui

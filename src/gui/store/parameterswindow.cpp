@@ -10,7 +10,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -69,13 +68,6 @@ ParametersWindow::ParametersWindow(app::AppState& state, store::SecurityParams& 
     setObjectName("frmParametriTitoli");
     setWindowTitle("Impostazione Parametri del Titolo ...");
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-
-    m_dialogs.save = [](QWidget* p, const QString& title, const QString& folder, const QString& filter) {
-        return QFileDialog::getSaveFileName(p, title, folder, filter);
-    };
-    m_dialogs.open = [](QWidget* p, const QString& title, const QString& folder, const QString& filter) {
-        return QFileDialog::getOpenFileName(p, title, folder, filter);
-    };
 
     auto* layout = new QVBoxLayout(this);
     m_caption = new QLabel(this);
@@ -283,7 +275,7 @@ ParametersWindow::ParametersWindow(app::AppState& state, store::SecurityParams& 
     auto dates = record ? store::readValueDates(*m_state.dataDb, m_state.currentSecurityRN)
                         : Result<store::SecurityValueDates>(record.error());
     if (!dates) {
-        showError(dates.error());
+        m_prompter.error(this, m_state.appTitle, dates.error());
         setEnabled(false);
         return;
     }
@@ -415,7 +407,7 @@ void ParametersWindow::chartModelChosen() {
     // Stored at once, as chosen: the analysis windows open with it from now on.
     auto written = store::writeDefaultChartModel(*m_state.dataDb, m_record.rn, m_chartModel->currentText());
     if (!written) {
-        showError(written.error());
+        m_prompter.error(this, m_state.appTitle, written.error());
         return;
     }
     m_record.aux1 = *written;
@@ -450,13 +442,13 @@ bool ParametersWindow::save() {
     static_cast<store::SecurityParameters&>(edited) = collect();
     auto written = store::writeSecurityFields(*m_state.dataDb, m_record.rn, edited, m_edited);
     if (!written) {
-        showError(written.error());
+        m_prompter.error(this, m_state.appTitle, written.error());
         return false;
     }
     // Read back: the row as stored, with whatever another window saved meanwhile.
     auto record = store::readSecurityRecord(*m_state.dataDb, m_record.rn);
     if (!record) {
-        showError(record.error());
+        m_prompter.error(this, m_state.appTitle, record.error());
         return false;
     }
     auto dates = store::readValueDates(*m_state.dataDb, m_record.rn);
@@ -471,22 +463,25 @@ bool ParametersWindow::save() {
 
 void ParametersWindow::saveModel(store::ParameterModel kind) {
     const ModelTexts texts = modelTexts(kind);
-    QString path = m_dialogs.save(this, texts.saveTitle, store::modelsFolder(m_state.programDir), texts.filter);
-    if (path.isEmpty()) return;
     const QString extension = store::parameterModelExtension(kind);
+    const auto chosen = m_prompter.saveFile(this, texts.saveTitle, store::modelsFolder(m_state.programDir),
+                                            texts.filter, extension);
+    if (!chosen) return;
+    QString path = *chosen;
     if (QFileInfo(path).suffix().compare(extension, Qt::CaseInsensitive) != 0) path += "." + extension;
     auto saved = store::saveParameterModel(path, kind, collect());
-    if (!saved) showError(saved.error());
+    if (!saved) m_prompter.error(this, m_state.appTitle, saved.error());
 }
 
 void ParametersWindow::loadModel(store::ParameterModel kind) {
     const ModelTexts texts = modelTexts(kind);
-    const QString path = m_dialogs.open(this, texts.loadTitle, store::modelsFolder(m_state.programDir), texts.filter);
-    if (path.isEmpty()) return;
+    const auto path =
+        m_prompter.openFile(this, texts.loadTitle, store::modelsFolder(m_state.programDir), texts.filter);
+    if (!path) return;
     store::SecurityParameters params = collect();
-    auto loaded = store::loadParameterModel(path, kind, params);
+    auto loaded = store::loadParameterModel(*path, kind, params);
     if (!loaded) {
-        showError(loaded.error());
+        m_prompter.error(this, m_state.appTitle, loaded.error());
         return;
     }
     setEditors(params, loaded->filled);  // the editors mark what they take as edited
@@ -506,10 +501,6 @@ void ParametersWindow::done(int result) {
         save();
     }
     QDialog::done(result);
-}
-
-void ParametersWindow::showError(const Error& error) {
-    m_prompter.message(this, Prompter::Icon::Critical, m_state.appTitle, QString::fromStdString(error.message));
 }
 
 }  // namespace kalviren::gui

@@ -32,15 +32,6 @@ class CommandTipper;
 class ParametersWindow : public QDialog {
     Q_OBJECT
 public:
-    // The file dialogs of the model buttons: title, starting folder, filter in, chosen path out ("" when
-    // cancelled). The program's are Qt's; tests put in their own.
-    using FileDialog = std::function<QString(QWidget* parent, const QString& title, const QString& folder,
-                                             const QString& filter)>;
-    struct FileDialogs {
-        FileDialog save;
-        FileDialog open;
-    };
-
     // Reads the security `state.currentSecurityRN` into the window and into `current` (keeping its
     // cumulative-equity switch). `unloadPicker` discards the picker's lists when the trading flag changes.
     ParametersWindow(app::AppState& state, store::SecurityParams& current, Prompter& prompter, CommandTipper& tipper,
@@ -49,7 +40,6 @@ public:
     // False when the security could not be read (the reason was shown): the window has nothing to edit.
     bool isLoaded() const { return m_loaded; }
     const store::SecurityParams& params() const { return m_current; }
-    void setFileDialogs(FileDialogs dialogs) { m_dialogs = std::move(dialogs); }
 
     // "&Aggiorna": writes the edited fields and copies the row into the current-security record.
     bool save();
@@ -95,14 +85,12 @@ private:
     void cumulativeClicked(bool checked);
     void saveModel(store::ParameterModel kind);
     void loadModel(store::ParameterModel kind);
-    void showError(const Error& error);
 
     app::AppState& m_state;
     store::SecurityParams& m_current;
     Prompter& m_prompter;
     CommandTipper& m_tipper;
     std::function<void()> m_unloadPicker;
-    FileDialogs m_dialogs;
 
     bool m_loaded = false;
     bool m_filling = false;

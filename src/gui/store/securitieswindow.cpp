@@ -292,7 +292,7 @@ std::int32_t SecuritiesWindow::currentRN() const {
 void SecuritiesWindow::reloadList() {
     auto list = store::listSecurities(*m_state.dataDb);
     if (!list) {
-        showError(list.error());
+        m_prompter.error(this, m_state.appTitle, list.error());
         return;  // the list as it was
     }
     m_list = std::move(*list);
@@ -318,7 +318,7 @@ void SecuritiesWindow::showRow(int index) {
         // Deleted elsewhere since the list was read: read the list again and show that position.
         reloadList();
         if (indexOf(rn) >= 0) {
-            showError(record.error());
+            m_prompter.error(this, m_state.appTitle, record.error());
             showEmpty();
             return;
         }
@@ -329,7 +329,7 @@ void SecuritiesWindow::showRow(int index) {
         m_index = std::clamp(m_index, 0, count() - 1);
         record = store::readSecurityRecord(*m_state.dataDb, m_list[static_cast<std::size_t>(m_index)].rn);
         if (!record) {
-            showError(record.error());
+            m_prompter.error(this, m_state.appTitle, record.error());
             showEmpty();
             return;
         }
@@ -405,7 +405,7 @@ bool SecuritiesWindow::saveRecord() {
     if (m_newRow) {
         auto created = store::CreateSecurityRecord(*m_state.dataDb, typedRecord());
         if (!created) {
-            showError(created.error());
+            m_prompter.error(this, m_state.appTitle, created.error());
             return false;
         }
         rn = *created;
@@ -414,7 +414,7 @@ bool SecuritiesWindow::saveRecord() {
         rn = m_record.rn;
         auto written = store::writeSecurityFields(*m_state.dataDb, rn, typedRecord(), m_edited);
         if (!written) {
-            showError(written.error());
+            m_prompter.error(this, m_state.appTitle, written.error());
             return false;
         }
     }
@@ -491,7 +491,7 @@ void SecuritiesWindow::onDelete() {
     const int at = m_index;
     auto deleted = store::DeleteSecurityRows(*m_state.dataDb, m_record.rn);
     if (!deleted) {
-        showError(deleted.error());
+        m_prompter.error(this, m_state.appTitle, deleted.error());
         return;
     }
     unloadPicker();
@@ -584,9 +584,6 @@ void SecuritiesWindow::unloadPicker() {
     if (picker.isLoaded()) picker.unload();
 }
 
-void SecuritiesWindow::showError(const Error& error) {
-    m_prompter.message(this, Prompter::Icon::Critical, m_state.appTitle, QString::fromStdString(error.message));
-}
 
 // ---- The main window's command -------------------------------------------------------------------
 

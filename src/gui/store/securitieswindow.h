@@ -108,7 +108,6 @@ private:
     void onAssignTicker3();
     void onParameters();
     void moveBy(int which);
-    void showError(const Error& error);
     void unloadPicker();
 
     MainWindow& m_main;

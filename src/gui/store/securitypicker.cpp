@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -240,7 +239,7 @@ void SecurityPicker::build() {
     WaitPointer wait;
     auto snap = store::loadPickerSnapshot(*m_state.dataDb, m_state.currentPortfolio.rn);
     if (!snap) {
-        showError(snap.error());
+        m_prompter.error(this, app::appTitle(), snap.error());
         return;  // an empty picker now; the next showing tries again
     }
 
@@ -372,7 +371,7 @@ void SecurityPicker::finish(int rn) {
     std::optional<PickedSecurity> chosen;
     if (rn != 0) {
         auto found = store::lookupPickedSecurity(*m_state.dataDb, rn);
-        if (!found) showError(found.error());
+        if (!found) m_prompter.error(this, app::appTitle(), found.error());
         else chosen = *found;
         // Deleted since the lists were built: the pick is void and the lists are stale.
         if (!chosen) unloadAfter = true;
@@ -416,7 +415,7 @@ bool SecurityPicker::addToPortfolio(const PickedSecurity& security) {
         if (!r) added = r.error();
     }
     if (added) runTarget(security);
-    else showError(added.error());
+    else m_prompter.error(this, app::appTitle(), added.error());
     return true;  // the portfolio node no longer matches the portfolio's list
 }
 
@@ -431,7 +430,7 @@ void SecurityPicker::createLevel(const PickedSecurity& security) {
     // A value that does not read is refused here, before the note is asked: no level is created.
     const Result<float> price = store::levelValueFromText(*value);
     if (!price) {
-        showError(price.error());
+        m_prompter.error(this, app::appTitle(), price.error());
         return;
     }
     const auto note = m_prompter.input(this, kLevelCaption, "Digita una annotazione al Segnale :", QString());
@@ -439,7 +438,7 @@ void SecurityPicker::createLevel(const PickedSecurity& security) {
 
     auto created = store::CreateLevel(*m_state.dataDb, security.rn, *kind, *price, *note);
     if (!created) {
-        showError(created.error());
+        m_prompter.error(this, app::appTitle(), created.error());
         return;
     }
     runTarget(security);
@@ -456,8 +455,5 @@ void SecurityPicker::runTarget(const PickedSecurity& security) {
     effect(security);
 }
 
-void SecurityPicker::showError(const Error& error) {
-    m_prompter.message(this, Prompter::Icon::Critical, app::appTitle(), QString::fromStdString(error.message));
-}
 
 }  // namespace kalviren::gui

@@ -120,7 +120,6 @@ private:
     bool addToPortfolio(const PickedSecurity& security);
     void createLevel(const PickedSecurity& security);
     void runTarget(const PickedSecurity& security);
-    void showError(const Error& error);
     QTreeWidgetItem* makeItem(const store::PickerNode& node) const;
 
     app::AppState& m_state;

@@ -106,14 +106,10 @@ bool TransformDialog::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void TransformDialog::warn(const QString& text) {
-    m_prompter.message(this, Prompter::Icon::Warning, m_state.appTitle, text);
-}
-
 void TransformDialog::onOk() {
     const Result<store::DatePeriod> period = store::transformPeriod(m_from->text(), m_to->text());
     if (!period) {
-        warn(QString::fromStdString(period.error().message));
+        m_prompter.error(this, m_state.appTitle, period.error(), {}, Prompter::Icon::Warning);
         reject();
         return;
     }
@@ -122,7 +118,7 @@ void TransformDialog::onOk() {
                                                                   : store::TransformChoice::Multiply;
     const Result<float> divisor = store::transformDivisor(choice, m_value->text(), m_state.config.startup.valoreEuro);
     if (!divisor) {
-        warn(QString::fromStdString(divisor.error().message));
+        m_prompter.error(this, m_state.appTitle, divisor.error(), {}, Prompter::Icon::Warning);
         reject();
         return;
     }
@@ -132,8 +128,7 @@ void TransformDialog::onOk() {
         changed = store::TransformValues(*m_state.dataDb, m_rn, period->from, period->to, *divisor);
     }
     if (!changed) {
-        m_prompter.message(this, Prompter::Icon::Critical, m_state.appTitle,
-                           QString::fromStdString(changed.error().message));
+        m_prompter.error(this, m_state.appTitle, changed.error());
         reject();
         return;
     }
@@ -173,8 +168,7 @@ void ValueCommands::findValuesAtDate() {
 void ValueCommands::showValuesAtDate(QDate date) {
     const auto found = store::ValuesAtDate(*m_state.dataDb, m_state.currentSecurityRN, date);
     if (!found) {
-        m_prompter.message(&m_main, Prompter::Icon::Critical, m_state.appTitle,
-                           QString::fromStdString(found.error().message));
+        m_prompter.error(&m_main, m_state.appTitle, found.error());
         return;
     }
     m_prompter.message(&m_main, Prompter::Icon::Information, m_state.appTitle, store::valuesAtDateText(date, *found));
@@ -204,9 +198,8 @@ void ValueCommands::recomputeChanges() {
         done = store::RecomputeChanges(*m_state.dataDb, m_main.busy().progressCallback());
     }
     if (!done) {
-        m_prompter.message(&m_main, Prompter::Icon::Critical, m_state.appTitle,
-                           "Il ricalcolo delle Differenze % non è riuscito e l'Archivio è rimasto com'era.\n" +
-                               QString::fromStdString(done.error().message));
+        m_prompter.error(&m_main, m_state.appTitle, done.error(),
+                         "Il ricalcolo delle Differenze % non è riuscito e l'Archivio è rimasto com'era.\n");
         return;
     }
     if (m_editor) m_editor->positionOn(m_editor->currentRN());

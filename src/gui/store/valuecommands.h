@@ -66,7 +66,6 @@ protected:
 
 private:
     void onOk();
-    void warn(const QString& text);
 
     app::AppState& m_state;
     Prompter& m_prompter;

@@ -49,7 +49,6 @@ constexpr ColumnDef kColumns[] = {
 };
 static_assert(std::size(kColumns) == ValuesModel::ColumnCount);
 
-const QString kDataErrorPrefix = QStringLiteral("Errore nei dati: ");
 const QString kSortHint =
     QStringLiteral("Per Ordinare cliccare sulla Testata della Colonna (insieme a MAIUSC per l'ordine decrescente)");
 
@@ -155,11 +154,6 @@ Qt::ItemFlags ValuesModel::flags(const QModelIndex& index) const {
     return f;
 }
 
-bool ValuesModel::fail(const std::string& message) {
-    if (m_editError) m_editError(QString::fromStdString(message));
-    return false;
-}
-
 bool ValuesModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
     const int column = index.column();
@@ -176,15 +170,16 @@ bool ValuesModel::setData(const QModelIndex& index, const QVariant& value, int r
         dayColumn.type = store::FieldType::Date;
         const Result<QVariant> day = store::cellValueFromText(dayColumn, text);
         if (!day || !day->toDate().isValid()) {
-            return fail(
+            return m_editError.refuse(makeError(
                 (QStringLiteral("il valore ") + quoted + where + QStringLiteral(" non è una data (gg/mm/aaaa)."))
-                    .toStdString());
+                    .toStdString()));
         }
         edited.data = base::toDaySerial(day->toDate());
     } else {
         std::optional<double> number = text.isEmpty() ? std::optional<double>(0.0) : base::parseNumberText(text);
         if (!number || std::fabs(*number) > std::numeric_limits<float>::max())
-            return fail((QStringLiteral("il valore ") + quoted + where + QStringLiteral(" non è un numero.")).toStdString());
+            return m_editError.refuse(
+                makeError((QStringLiteral("il valore ") + quoted + where + QStringLiteral(" non è un numero.")).toStdString()));
         field(edited, column) = static_cast<float>(*number);
     }
 
@@ -200,7 +195,7 @@ bool ValuesModel::setData(const QModelIndex& index, const QVariant& value, int r
     const std::int64_t original = m_rows[static_cast<std::size_t>(index.row())].data;
     const Result<store::ValueRow> written =
         store::writeValueRow(*m_state.dataDb, m_rn, original, edited, column == Chiusura);
-    if (!written) return fail(written.error().message);
+    if (!written) return m_editError.refuse(written.error());
     m_rows[static_cast<std::size_t>(index.row())] = *written;
     Q_EMIT dataChanged(this->index(index.row(), 0), this->index(index.row(), ColumnCount - 1));
     return true;
@@ -301,7 +296,8 @@ ValuesWindow::ValuesWindow(MainWindow& main, app::AppState& state, Prompter& pro
     auto* lower = new QGroupBox("Valori del Titolo Corrente:", this);
     auto* grid = new QVBoxLayout(lower);
     m_model = new ValuesModel(state, this);
-    m_model->setEditErrorSink([this](const QString& message) { showError(kDataErrorPrefix + message); });
+    m_model->setEditErrorSink(
+        [this](const Error& error) { m_prompter.error(this, m_state.appTitle, error, kDataErrorLead); });
     m_table = new QTableView(lower);
     m_table->setObjectName("grdDataGrid");
     m_table->setModel(m_model);
@@ -364,7 +360,7 @@ std::int32_t ValuesWindow::currentRN() const {
 void ValuesWindow::reloadList() {
     auto list = store::listSecurities(*m_state.dataDb);
     if (!list) {
-        showError(QString::fromStdString(list.error().message));
+        m_prompter.error(this, m_state.appTitle, list.error());
         return;
     }
     m_list = std::move(*list);
@@ -372,7 +368,7 @@ void ValuesWindow::reloadList() {
 
 void ValuesWindow::leaveNewRow() {
     const Result<bool> stored = m_model->commitNewRow();
-    if (!stored) showError(kDataErrorPrefix + QString::fromStdString(stored.error().message));
+    if (!stored) m_prompter.error(this, m_state.appTitle, stored.error(), kDataErrorLead);
 }
 
 void ValuesWindow::showRow(int index) {
@@ -396,7 +392,7 @@ void ValuesWindow::showRow(int index) {
 
     m_table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     const Result<void> read = m_model->setSecurity(currentRN());
-    if (!read) showError(QString::fromStdString(read.error().message));
+    if (!read) m_prompter.error(this, m_state.appTitle, read.error());
     // On the last row of values, as the series is usually extended at its end.
     const int last = static_cast<int>(m_model->rows().size()) - 1;
     if (last >= 0) {
@@ -439,7 +435,7 @@ bool ValuesWindow::deleteSelectedRows() {
         if (!m_model->isNewRowLine(i.row())) rows.push_back(i.row());
     if (rows.empty()) return false;
     const Result<void> deleted = m_model->deleteRows(rows);
-    if (!deleted) showError(QString::fromStdString(deleted.error().message));
+    if (!deleted) m_prompter.error(this, m_state.appTitle, deleted.error());
     return true;
 }
 
@@ -453,10 +449,6 @@ bool ValuesWindow::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void ValuesWindow::showError(const QString& text) {
-    m_prompter.message(this, Prompter::Icon::Critical, m_state.appTitle, text);
 }
 
 void ValuesWindow::closeEvent(QCloseEvent* event) {

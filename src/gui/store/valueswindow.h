@@ -10,6 +10,7 @@
 #include "store/securityparams.h"
 #include "store/values.h"
 #include "widgets/datawindow.h"
+#include "widgets/editerror.h"
 #include "widgets/prompter.h"
 
 #include <QAbstractTableModel>
@@ -68,8 +69,8 @@ public:
     // Something was typed into the new-row line and is not stored yet.
     bool hasPendingRow() const;
 
-    // Where a refused edit goes: the error's message.
-    void setEditErrorSink(std::function<void(const QString&)> sink) { m_editError = std::move(sink); }
+    // Where the Error of a refused edit goes.
+    void setEditErrorSink(EditErrorSink::Show sink) { m_editError.set(std::move(sink)); }
 
     static QString caption(int column);
     static int widthTwips(int column);
@@ -82,14 +83,12 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
 private:
-    bool fail(const std::string& message);
-
     app::AppState& m_state;
     std::int32_t m_rn = 0;
     std::vector<store::ValueRow> m_rows;
     store::ValueRow m_pending;  // the new-row line
     std::vector<bool> m_pendingSet = std::vector<bool>(ColumnCount, false);
-    std::function<void(const QString&)> m_editError;
+    EditErrorSink m_editError;
 };
 
 class ValuesWindow : public QWidget {
@@ -131,7 +130,6 @@ private:
     void leaveNewRow();
     void reloadList();
     void showRow(int index);
-    void showError(const QString& text);
     void closeWindow();
 
     MainWindow& m_main;

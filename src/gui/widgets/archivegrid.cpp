@@ -47,6 +47,11 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
+// "Errore dell'archivio n. ..." already says what it is; the filter's own messages get the word.
+QString errorLead(const Error& e) {
+    return e.message.rfind("Errore", 0) == 0 ? QString() : QStringLiteral("Errore: ");
+}
+
 QPushButton* makeButton(const QString& caption, const QString& tip, QWidget* parent) {
     auto* b = new QPushButton(caption, parent);
     b->setToolTip(tip);
@@ -116,14 +121,10 @@ bool ArchiveGridModel::setData(const QModelIndex& index, const QVariant& value, 
     const QString text = value.toString();
     if (text == store::cellEditText(column.type, m_rows[r][c])) return false;  // nothing changed
 
-    const auto fail = [this](const std::string& message) {
-        if (m_editError) m_editError(QString::fromStdString(message));
-        return false;
-    };
     Result<QVariant> typed = store::cellValueFromText(column, text);
-    if (!typed) return fail(typed.error().message);
+    if (!typed) return m_editError.refuse(typed.error());
     const Result<void> written = m_edit(m_rows[r], index.column(), *typed);
-    if (!written) return fail(written.error().message);
+    if (!written) return m_editError.refuse(written.error());
     m_rows[r][c] = std::move(*typed);
     Q_EMIT dataChanged(index, index);
     return true;
@@ -139,9 +140,8 @@ ArchiveGrid::ArchiveGrid(app::AppState& state, Prompter& prompter, store::GridQu
       m_query(std::move(query)),
       m_runFilterDialog([](RecordFilterDialog& dialog) { dialog.exec(); }) {
     m_model = new ArchiveGridModel(m_query.columns, this);
-    m_model->setEditErrorSink([this](const QString& message) {
-        m_prompter.message(this, Prompter::Icon::Critical, app::appTitle(),
-                           QStringLiteral("Si è verificato il seguente errore: ") + message);
+    m_model->setEditErrorSink([this](const Error& error) {
+        m_prompter.error(this, app::appTitle(), error, kEditErrorLead);
     });
 
     m_table = new QTableView(this);
@@ -215,7 +215,7 @@ bool ArchiveGrid::showView(store::GridView view, int keepRow) {
         // The header may have flipped its arrow on the click: show the order actually in force.
         header->setSortIndicator(m_shown.sort ? m_shown.sort->column : -1,
                                  m_shown.sort && m_shown.sort->descending ? Qt::DescendingOrder : Qt::AscendingOrder);
-        showError(rows.error().message);
+        m_prompter.error(this, app::appTitle(), rows.error(), errorLead(rows.error()));
         return false;
     }
     m_shown = std::move(view);
@@ -274,7 +274,7 @@ bool ArchiveGrid::askSortColumn() {
     if (!answer || answer->trimmed().isEmpty()) return false;
     const Result<store::GridSort> sort = store::parseSortKey(m_query, *answer);
     if (!sort) {
-        showError(sort.error().message);
+        m_prompter.error(this, app::appTitle(), sort.error(), errorLead(sort.error()));
         return false;
     }
     return sortBy(sort->column, sort->descending);
@@ -290,7 +290,8 @@ bool ArchiveGrid::deleteSelectedRows() {
     for (const QModelIndex& index : selected) {
         const Result<void> done = m_delete(m_model->rows()[static_cast<std::size_t>(index.row())]);
         if (!done) {
-            if (!done.error().message.empty()) showError(done.error().message);
+            if (!done.error().message.empty())
+                m_prompter.error(this, app::appTitle(), done.error(), errorLead(done.error()));
             break;
         }
         ++deleted;
@@ -347,13 +348,6 @@ void ArchiveGrid::headerClicked(int section) {
     const bool descending = m_shiftAtPress;
     m_shiftAtPress = false;
     sortBy(section, descending);
-}
-
-void ArchiveGrid::showError(const std::string& message) {
-    QString text = QString::fromStdString(message);
-    // "Errore dell'archivio n. ..." already says what it is; the filter's own messages get the word.
-    if (!text.startsWith(QStringLiteral("Errore"))) text = QStringLiteral("Errore: ") + text;
-    m_prompter.message(this, Prompter::Icon::Critical, app::appTitle(), text);
 }
 
 void ArchiveGrid::closeWindow() {

@@ -8,6 +8,7 @@
 
 #include "store/gridquery.h"
 #include "widgets/datawindow.h"
+#include "widgets/editerror.h"
 #include "widgets/prompter.h"
 
 #include <QAbstractTableModel>
@@ -55,8 +56,8 @@ public:
 
     // Cells become editable (or read-only again); the views are told.
     void setEditHandler(GridEditHandler handler);
-    // Where an edit that fails goes (the text is the error's message).
-    void setEditErrorSink(std::function<void(const QString&)> sink) { m_editError = std::move(sink); }
+    // Where the Error of an edit that fails goes.
+    void setEditErrorSink(EditErrorSink::Show sink) { m_editError.set(std::move(sink)); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -69,7 +70,7 @@ private:
     std::vector<store::GridColumn> m_columns;
     std::vector<store::GridRow> m_rows;
     GridEditHandler m_edit;
-    std::function<void(const QString&)> m_editError;
+    EditErrorSink m_editError;
 };
 
 // ---- The frame ------------------------------------------------------------------------------------
@@ -131,7 +132,6 @@ private:
     bool showView(store::GridView view, int keepRow);
     void applyLayout();
     void headerClicked(int section);
-    void showError(const std::string& message);
     void closeWindow();
 
     app::AppState& m_state;

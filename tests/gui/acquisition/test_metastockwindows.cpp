@@ -1,7 +1,7 @@
 // The MetaStock windows and commands on a main window over a temporary program folder: the options
-// window and Preferenze, the days check, the folder choice that a cancel leaves alone, the
-// selection window with its assign mode, and the update command with its closing report (the same
-// lines as kalviren-cli's).
+// window and Preferenze, the days check, the folder choice (the prompter's folder window) that a
+// cancel leaves alone, the selection window with its assign mode, and the update command with its
+// closing report (the same lines as kalviren-cli's).
 
 #include "acquisition/metastockcommands.h"
 #include "acquisition/metastockwindows.h"
@@ -47,10 +47,6 @@ protected:
         window->load();
         window->busy().setPauseLength(std::chrono::milliseconds(0));
         commands = &gui::registerMetaStockCommands(*window, state, prompter);
-        commands->setFolderPicker([this](QWidget*, const QString& start) {
-            pickerStarts << start;
-            return pickedFolder;
-        });
     }
 
     app::MetaStockOptions storedOptions() {
@@ -71,8 +67,6 @@ protected:
     ScriptedPrompter prompter;
     std::unique_ptr<gui::MainWindow> window;
     gui::MetaStockCommands* commands = nullptr;
-    std::optional<QString> pickedFolder;
-    QStringList pickerStarts;
 };
 
 }  // namespace
@@ -86,7 +80,7 @@ TEST_F(MetaStockWindowsTest, OptionsWindowSavesOnOkAndChangesNothingOnCancel) {
     state.metaStockDir.clear();
 
     {
-        gui::MetaStockOptionsWindow w(state, prompter, [](QWidget*, const QString&) { return std::nullopt; });
+        gui::MetaStockOptionsWindow w(state, prompter);
         EXPECT_TRUE(state.ChildWindowOpen());
         EXPECT_EQ(w.folderBox()->text(), "/dati/ms");  // read from Preferenze on opening
         EXPECT_TRUE(w.recentChoice()->isChecked());
@@ -104,7 +98,7 @@ TEST_F(MetaStockWindowsTest, OptionsWindowSavesOnOkAndChangesNothingOnCancel) {
     EXPECT_EQ(storedOptions().flagImportAll, 0);
     EXPECT_TRUE(state.metaStockDir.isEmpty());
 
-    gui::MetaStockOptionsWindow w(state, prompter, [](QWidget*, const QString&) { return std::nullopt; });
+    gui::MetaStockOptionsWindow w(state, prompter);
     w.importAllChoice()->setChecked(true);
     w.createCheck()->setChecked(true);
     w.showBeforeUpdate()->setChecked(true);
@@ -124,7 +118,7 @@ TEST_F(MetaStockWindowsTest, OptionsWindowSavesOnOkAndChangesNothingOnCancel) {
 }
 
 TEST_F(MetaStockWindowsTest, DaysListAcceptsWholeNumbersFromOne) {
-    gui::MetaStockOptionsWindow w(state, prompter, [](QWidget*, const QString&) { return std::nullopt; });
+    gui::MetaStockOptionsWindow w(state, prompter);
     struct Case {
         const char* text;
         bool kept;
@@ -149,14 +143,20 @@ TEST_F(MetaStockWindowsTest, DaysListAcceptsWholeNumbersFromOne) {
 }
 
 TEST_F(MetaStockWindowsTest, BrowseKeepsTheFolderWhenTheChoiceIsCancelled) {
-    std::optional<QString> answer;
-    gui::MetaStockOptionsWindow w(state, prompter, [&](QWidget*, const QString&) { return answer; });
+    gui::MetaStockOptionsWindow w(state, prompter);
     w.folderBox()->setText("/prima");
     w.browseButton()->click();  // cancelled
     EXPECT_EQ(w.folderBox()->text(), "/prima");
-    answer = "/scelta";
+    prompter.paths = {"/scelta"};
     w.browseButton()->click();
     EXPECT_EQ(w.folderBox()->text(), "/scelta");
+    // Both times the folder window, opened on the folder of the text box.
+    ASSERT_EQ(prompter.dialogs.size(), 2u);
+    for (const auto& d : prompter.dialogs) {
+        EXPECT_EQ(d.kind, ScriptedPrompter::Dialog::Folder);
+        EXPECT_EQ(d.caption, "Selezione della Cartella Principale Dati Metastock ...");
+        EXPECT_EQ(d.folder, "/prima");
+    }
 }
 
 TEST_F(MetaStockWindowsTest, SelectionWindowAndItsAssignMode) {
@@ -190,15 +190,21 @@ TEST_F(MetaStockWindowsTest, AssignTickerGivesTheTrimmedSymbol) {
         EXPECT_TRUE(assignMode);
         return QStringList{acquisition::PrintableText(entries[0].name) + "\t" + entries[0].symbol};
     };
-    auto picker = [&](QWidget*, const QString&) -> std::optional<QString> { return pickedFolder; };
-    pickedFolder = folder;
-    EXPECT_EQ(gui::assignMetaStockTicker(nullptr, state, prompter, picker, pickFirst).value_or("-"), "ENEL.MI");
+    state.lastFolder = "/prima";
+    prompter.paths = {folder};
+    EXPECT_EQ(gui::assignMetaStockTicker(nullptr, state, prompter, pickFirst).value_or("-"), "ENEL.MI");
     EXPECT_EQ(state.lastFolder, folder);
-    pickedFolder.reset();  // the folder window cancelled
-    EXPECT_FALSE(gui::assignMetaStockTicker(nullptr, state, prompter, picker, pickFirst));
-    pickedFolder = tmp.path();  // no Master there
-    EXPECT_FALSE(gui::assignMetaStockTicker(nullptr, state, prompter, picker, pickFirst));
+    ASSERT_EQ(prompter.dialogs.size(), 1u);
+    EXPECT_EQ(prompter.dialogs[0].kind, ScriptedPrompter::Dialog::Folder);
+    EXPECT_EQ(prompter.dialogs[0].caption, "Selezione della Cartella Principale Dati Metastock ...");
+    EXPECT_EQ(prompter.dialogs[0].folder, "/prima") << "the folder window opens on LastFolder";
+    prompter.paths.clear();  // the folder window cancelled
+    EXPECT_FALSE(gui::assignMetaStockTicker(nullptr, state, prompter, pickFirst));
+    EXPECT_EQ(state.lastFolder, folder);
+    prompter.paths = {tmp.path()};  // no Master there
+    EXPECT_FALSE(gui::assignMetaStockTicker(nullptr, state, prompter, pickFirst));
     EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_EQ(prompter.dialogs.size(), 3u);
 }
 
 TEST_F(MetaStockWindowsTest, UpdateCommandImportsTheTreeAndReportsWhatItDid) {
@@ -275,17 +281,6 @@ TEST_F(MetaStockWindowsTest, UpdateStopsWhenTheOptionsAreCancelledOrAnotherJobRu
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_TRUE(prompter.shown[0].text.contains("Un'altra elaborazione"));
     state.batchJobRunning = false;
-}
-
-TEST_F(MetaStockWindowsTest, FolderWindowStartsAtTheGivenFolder) {
-    QDir().mkpath(tmp.path() + "ms/Borsa");
-    const QString start = QDir::cleanPath(tmp.path() + "ms/Borsa");
-    gui::MetaStockFolderWindow w(start);
-    EXPECT_EQ(w.windowTitle(), "Selezione della Cartella Principale Dati Metastock ...");
-    EXPECT_EQ(w.folder(), start);
-    EXPECT_GT(w.driveList()->count(), 0);
-    w.setFolder(QDir::cleanPath(tmp.path() + "ms"));
-    EXPECT_EQ(w.folder(), QDir::cleanPath(tmp.path() + "ms"));
 }
 
 TEST_F(MetaStockWindowsTest, ImportSelectorPassesTheChosenNamesToTheFolderImport) {

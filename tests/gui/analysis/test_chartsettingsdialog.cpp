@@ -2,6 +2,7 @@
 // "&Ok", "&Annulla" and Escape keep of the style lists.
 
 #include "analysis/chartsettingsdialog.h"
+#include "gui/scriptedprompter.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -75,21 +76,17 @@ app::AnalysisChartColours distinctColours() {
     return c;
 }
 
-// A picker that answers from a script (nullopt = the user cancels) and records each preset colour.
-struct ScriptedPicker {
-    std::deque<std::optional<QColor>> answers;
-    std::vector<QColor> presets;
-
-    gui::ColourPicker picker() {
-        return [this](const QColor& initial, QWidget*) -> std::optional<QColor> {
-            presets.push_back(initial);
-            if (answers.empty()) return std::nullopt;
-            auto a = answers.front();
-            answers.pop_front();
-            return a;
-        };
+// The colour dialogs the prompter was asked for, by their preset colour; every one of them is the
+// colour dialog captioned "Scelta del Colore".
+std::vector<QColor> presets(const test::ScriptedPrompter& prompter) {
+    std::vector<QColor> all;
+    for (const auto& d : prompter.dialogs) {
+        EXPECT_EQ(d.kind, test::ScriptedPrompter::Dialog::Colour);
+        EXPECT_EQ(d.caption, "Scelta del Colore");
+        all.push_back(d.initial);
     }
-};
+    return all;
+}
 
 // The colour in the middle of a button's swatch.
 QColor swatchColour(const QPushButton* button) {
@@ -116,8 +113,8 @@ std::string where(ChartSettingsDialog::Tab tab, std::size_t row) {
 TEST(ChartSettingsDialog, OpensWithTitleTabsLabelsAndStoredColours) {
     auto colours = distinctColours();
     const auto before = colours;
-    ScriptedPicker script;
-    ChartSettingsDialog dialog(colours, script.picker());
+    test::ScriptedPrompter script;
+    ChartSettingsDialog dialog(colours, script);
 
     EXPECT_EQ(dialog.windowTitle(), "Impostazioni del Grafico per l'Analisi Avanzata dei Titoli ...");
     ASSERT_EQ(dialog.tabs()->count(), 2);
@@ -149,7 +146,7 @@ TEST(ChartSettingsDialog, OpensWithTitleTabsLabelsAndStoredColours) {
             }
         }
     }
-    EXPECT_TRUE(script.presets.empty());
+    EXPECT_TRUE(script.dialogs.empty());
     EXPECT_EQ(colours, before);  // opening alone changes nothing
 }
 
@@ -180,8 +177,8 @@ TEST(ChartSettingsDialog, StyleListsShowTheStoredStyleUpperCasedAndAnUnknownName
     auto colours = distinctColours();
     for (std::size_t i = 0; i < cases.size(); ++i)
         setOf(colours, styled[i].first).*kRows[styled[i].second].style = cases[i].stored;
-    ScriptedPicker script;
-    ChartSettingsDialog dialog(colours, script.picker());
+    test::ScriptedPrompter script;
+    ChartSettingsDialog dialog(colours, script);
 
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(
@@ -198,8 +195,8 @@ TEST(ChartSettingsDialog, TheGridStyleOfANewConfigurationIsShownAndKept) {
     auto colours = app::defaultConfigSettings(QDate(2024, 1, 2)).analysis;
     ASSERT_EQ(colours.titoli.stileGriglia, "PUNTEGGIATA");
     const auto before = colours;
-    ScriptedPicker script;
-    ChartSettingsDialog dialog(colours, script.picker());
+    test::ScriptedPrompter script;
+    ChartSettingsDialog dialog(colours, script);
     for (auto tab : kTabs) {
         QComboBox* grid = dialog.styleList(tab, 1);
         ASSERT_NE(grid, nullptr);
@@ -220,14 +217,15 @@ TEST(ChartSettingsDialog, EachColourButtonStoresThePickAtOnceInItsOwnField) {
             const QColor preset = qcolour(setOf(colours, tab).*kRows[row].colour);
             setOf(expected, tab).*kRows[row].colour = Rgb{1, 2, 3};
 
-            ScriptedPicker script;
-            script.answers.push_back(QColor(1, 2, 3));
-            ChartSettingsDialog dialog(colours, script.picker());
+            test::ScriptedPrompter script;
+            script.colours.push_back(QColor(1, 2, 3));
+            ChartSettingsDialog dialog(colours, script);
             QPushButton* button = dialog.colourButton(tab, static_cast<int>(row));
             button->click();
 
-            ASSERT_EQ(script.presets.size(), 1u);
-            EXPECT_EQ(script.presets[0], preset);
+            const auto asked = presets(script);
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0], preset);
             // Stored before the dialog closes, in this field of this set and nowhere else.
             EXPECT_EQ(colours, expected);
             EXPECT_EQ(swatchColour(button), QColor(1, 2, 3));
@@ -238,9 +236,9 @@ TEST(ChartSettingsDialog, EachColourButtonStoresThePickAtOnceInItsOwnField) {
 TEST(ChartSettingsDialog, ACancelledPickKeepsTheColourAndALaterPickStartsFromTheLastChosen) {
     auto colours = distinctColours();
     const auto before = colours;
-    ScriptedPicker script;
-    script.answers = {std::nullopt, QColor(200, 0, 50), QColor(), QColor(0, 255, 0)};
-    ChartSettingsDialog dialog(colours, script.picker());
+    test::ScriptedPrompter script;
+    script.colours = {std::nullopt, QColor(200, 0, 50), QColor(), QColor(0, 255, 0)};
+    ChartSettingsDialog dialog(colours, script);
     QPushButton* grid = dialog.colourButton(ChartSettingsDialog::Fondi, 1);
 
     grid->click();  // cancelled
@@ -255,11 +253,12 @@ TEST(ChartSettingsDialog, ACancelledPickKeepsTheColourAndALaterPickStartsFromThe
     grid->click();  // (0, 255, 0), preset to the colour chosen two picks ago
     EXPECT_EQ(colours.fondi.coloreGriglia, (Rgb{0, 255, 0}));
 
-    ASSERT_EQ(script.presets.size(), 4u);
-    EXPECT_EQ(script.presets[0], qcolour(before.fondi.coloreGriglia));
-    EXPECT_EQ(script.presets[1], qcolour(before.fondi.coloreGriglia));
-    EXPECT_EQ(script.presets[2], QColor(200, 0, 50));
-    EXPECT_EQ(script.presets[3], QColor(200, 0, 50));
+    const auto asked = presets(script);
+    ASSERT_EQ(asked.size(), 4u);
+    EXPECT_EQ(asked[0], qcolour(before.fondi.coloreGriglia));
+    EXPECT_EQ(asked[1], qcolour(before.fondi.coloreGriglia));
+    EXPECT_EQ(asked[2], QColor(200, 0, 50));
+    EXPECT_EQ(asked[3], QColor(200, 0, 50));
     auto expected = before;
     expected.fondi.coloreGriglia = Rgb{0, 255, 0};
     EXPECT_EQ(colours, expected);
@@ -268,14 +267,15 @@ TEST(ChartSettingsDialog, ACancelledPickKeepsTheColourAndALaterPickStartsFromThe
 TEST(ChartSettingsDialog, ComponentsOutsideTheByteRangeAreShownAndPresetClamped) {
     auto colours = distinctColours();
     colours.titoli.coloreBordo = Rgb{-5, 300, 128};  // the file keeps values as read
-    ScriptedPicker script;
-    ChartSettingsDialog dialog(colours, script.picker());
+    test::ScriptedPrompter script;
+    ChartSettingsDialog dialog(colours, script);
     QPushButton* border = dialog.colourButton(ChartSettingsDialog::Titoli, 2);
 
     EXPECT_EQ(swatchColour(border), QColor(0, 255, 128));
     border->click();  // cancelled: the value as read stays
-    ASSERT_EQ(script.presets.size(), 1u);
-    EXPECT_EQ(script.presets[0], QColor(0, 255, 128));
+    const auto asked = presets(script);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], QColor(0, 255, 128));
     EXPECT_EQ(colours.titoli.coloreBordo, (Rgb{-5, 300, 128}));
 }
 
@@ -300,9 +300,9 @@ TEST(ChartSettingsDialog, OkStoresTheTenStyleListsAnnullaAndEscapeKeepColoursOnl
         colours.fondi.stileGriglia = "TRATTEGGIATA";  // changed below to "CONTINUA"
         const auto before = colours;
 
-        ScriptedPicker script;
-        script.answers.push_back(QColor(9, 8, 7));
-        ChartSettingsDialog dialog(colours, script.picker());
+        test::ScriptedPrompter script;
+        script.colours.push_back(QColor(9, 8, 7));
+        ChartSettingsDialog dialog(colours, script);
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
 

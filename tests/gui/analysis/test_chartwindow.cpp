@@ -734,18 +734,15 @@ TEST_F(ChartWindowTest, SavingAModelWritesTheFileAndLeavesTheBlankEntry) {
     w->switchBox("Bollinger Bands")->setChecked(true);
     w->switchBox("Fan di Fibonacci")->setChecked(false);
     const QString path = chart::chartModelPath(state.programDir, "Mensile").value();
-    QString askedTitle, askedFolder, askedFilter;
-    w->setSaveDialog([&](QWidget*, const QString& title, const QString& folder, const QString& filter) {
-        askedTitle = title;
-        askedFolder = folder;
-        askedFilter = filter;
-        return path;
-    });
+    prompter.paths = {path};
     const int before = w->refreshCount();
     w->saveModelButton()->click();
-    EXPECT_EQ(askedTitle, "Salva le opzioni del Grafico su di un Modello ...");
-    EXPECT_EQ(askedFolder, state.programDir + "Modelli/");
-    EXPECT_EQ(askedFilter, "File Modello Grafico (*.mgr)");
+    ASSERT_EQ(prompter.dialogs.size(), 1u);
+    EXPECT_EQ(prompter.dialogs[0].kind, ScriptedPrompter::Dialog::SaveFile);
+    EXPECT_EQ(prompter.dialogs[0].caption, "Salva le opzioni del Grafico su di un Modello ...");
+    EXPECT_EQ(prompter.dialogs[0].folder, state.programDir + "Modelli/");
+    EXPECT_EQ(prompter.dialogs[0].filter, "File Modello Grafico (*.mgr)");
+    EXPECT_EQ(prompter.dialogs[0].suffix, "mgr");
 
     chart::ChartModel expected;
     expected.period = "4 Mesi";
@@ -761,7 +758,7 @@ TEST_F(ChartWindowTest, SavingAModelWritesTheFileAndLeavesTheBlankEntry) {
     EXPECT_EQ(w->refreshCount(), before) << "saving does not redraw";
 
     // A cancelled file dialog writes nothing.
-    w->setSaveDialog([](QWidget*, const QString&, const QString&, const QString&) { return QString(); });
+    prompter.paths.clear();
     QFile::remove(path);
     w->saveModelButton()->click();
     EXPECT_FALSE(QFile::exists(path));
@@ -769,7 +766,7 @@ TEST_F(ChartWindowTest, SavingAModelWritesTheFileAndLeavesTheBlankEntry) {
 
     // A file that cannot be written is said, not passed over (a folder stands where it would go).
     ASSERT_TRUE(QDir().mkpath(path));
-    w->setSaveDialog([&](QWidget*, const QString&, const QString&, const QString&) { return path; });
+    prompter.paths = {path};
     w->saveModelButton()->click();
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].icon, gui::Prompter::Icon::Critical);
@@ -778,9 +775,7 @@ TEST_F(ChartWindowTest, SavingAModelWritesTheFileAndLeavesTheBlankEntry) {
 
     // A name typed as "../Fuori" in the dialog would land outside the models folder: refused.
     prompter.shown.clear();
-    w->setSaveDialog([&](QWidget*, const QString&, const QString&, const QString&) {
-        return state.programDir + "Modelli/../Fuori.mgr";
-    });
+    prompter.paths = {state.programDir + "Modelli/../Fuori.mgr"};
     w->saveModelButton()->click();
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_TRUE(prompter.shown[0].text.startsWith("Un Modello del Grafico si salva nella cartella"))
@@ -955,11 +950,6 @@ TEST_F(ChartWindowTest, CommandsPassTheirTipFirstAndACancelledTipChangesNothing)
         asked << tipWindow.titleLabel()->text();
         return answer;
     });
-    bool saveAsked = false;
-    w->setSaveDialog([&](QWidget*, const QString&, const QString&, const QString&) {
-        saveAsked = true;
-        return QString();
-    });
     state.dataDb->exec("INSERT INTO Portafogli (Nome, Gestore) VALUES ('Pensione', 'Banca')");
     ASSERT_TRUE(store::AddSecurityToPortfolio(*state.dataDb, 1, eni, 1).ok());
     ASSERT_TRUE(store::AddSecurityToPortfolio(*state.dataDb, 1, fiat, 2).ok());
@@ -999,7 +989,7 @@ TEST_F(ChartWindowTest, CommandsPassTheirTipFirstAndACancelledTipChangesNothing)
              w->toolButton("Vai al Titolo successivo del Raggruppamento, Portafoglio o Lista Scansionata")->click();
          },
          [&] { return state.securityParams.rn == eni; }},
-        {"save model", "06.03.26.00", [&] { w->saveModelButton()->click(); }, [&] { return !saveAsked; }},
+        {"save model", "06.03.26.00", [&] { w->saveModelButton()->click(); }, [&] { return prompter.dialogs.empty(); }},
         {"assign model", "06.03.30.00", [&] { w->assignModelButton()->click(); },
          [&] { return record(eni).aux1 != " "; }},
     };

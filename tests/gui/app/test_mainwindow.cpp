@@ -279,6 +279,20 @@ TEST_F(MainWindowTest, PrintCommandsAreEnabledWithTheirWindowsAndNeedThemOpen) {
     EXPECT_EQ(printed, 1);
 }
 
+TEST_F(MainWindowTest, PrinterSetupIsThePromptersOnTheProgramsOwnPrinter) {
+    // Cancelled, then confirmed: both times the setup of the one printer every print command uses.
+    prompter.printerSetups = {false, true};
+    ASSERT_TRUE(window->runCommand("stampante"));
+    ASSERT_TRUE(window->runCommand("stampante"));
+    ASSERT_EQ(prompter.dialogs.size(), 2u);
+    for (const auto& d : prompter.dialogs) {
+        EXPECT_EQ(d.kind, ScriptedPrompter::Dialog::Printer);
+        EXPECT_EQ(d.caption, "Impostazione Stampante ...");
+        EXPECT_EQ(d.printer, &window->printer());
+    }
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
 TEST_F(MainWindowTest, PreferencesRunTheMetaStockOptionsThroughTheirCommand) {
     int optionsShown = 0;
     auto* metaStock = window->findChild<gui::MetaStockCommands*>();

@@ -168,14 +168,21 @@ TEST_F(PortfolioWindows, ArchiveComputesTheRiskClassAndSavesItWithThePercentages
 
     // A model keeps the six boxes; loading it names the file in the caption.
     const QString model = tmp.file("misto.maa");
-    w->setFileAsker([&](bool, const QString& folder) {
-        EXPECT_EQ(folder, state.programDir + "Modelli/");
-        return model;
-    });
+    prompter.paths = {model, model};
     w->button("salvaModello")->click();
     EXPECT_EQ(test::readAll(model), QByteArray("0.00\r\n40.00\r\n100.00\r\n0.00\r\n0.00\r\n0.00\r\n"));
     test::writeAll(model, "100\n0\n");
     w->button("caricaModello")->click();
+    using Dialog = ScriptedPrompter::Dialog;
+    ASSERT_EQ(prompter.dialogs.size(), 2u);
+    EXPECT_EQ(prompter.dialogs[0].kind, Dialog::SaveFile);
+    EXPECT_EQ(prompter.dialogs[0].caption, "Salva l'Asset Allocation corrente su di un Modello ...");
+    EXPECT_EQ(prompter.dialogs[1].kind, Dialog::OpenFile);
+    EXPECT_EQ(prompter.dialogs[1].caption, "Carica un Asset Allocation da un File Modello ...");
+    for (const auto& d : prompter.dialogs) {
+        EXPECT_EQ(d.folder, state.programDir + "Modelli/");
+        EXPECT_EQ(d.filter, "File Modello Asset Allocation (*.maa)");
+    }
     EXPECT_EQ(w->windowTitle(), "Archivio Portafogli Titoli [misto.maa] ...");
     EXPECT_EQ(w->percentBox(FundClass::Azionari)->text(), "100");
     EXPECT_EQ(w->percentBox(FundClass::Bilanciati)->text(), "0");

@@ -51,13 +51,7 @@ protected:
         state.introFlags = {0, 0, 0, 0};  // no command tips
         window = std::make_unique<gui::MainWindow>(state, regional, prompter);
         window->load();
-        gui::FileChooser chooser;
-        chooser.open = [this](QWidget*, const QString& title, const QString& folder, const QString& filter) {
-            dialogs.push_back({title, folder, filter});
-            return chosenFile;
-        };
-        chooser.save = chooser.open;
-        commands = new gui::MaintenanceCommands(state, prompter, *window, chooser);
+        commands = new gui::MaintenanceCommands(state, prompter, *window);
     }
 
     store::Database& db() { return *state.dataDb; }
@@ -111,10 +105,6 @@ protected:
         ASSERT_TRUE(store::CreateSecurity(other, {nome, "TITOLO", "Altrove", 0, {}, {}}).ok());
     }
 
-    struct Dialog {
-        QString title, folder, filter;
-    };
-
     TempFolder tmp;
     QString home;
     app::AppState state;
@@ -122,8 +112,6 @@ protected:
     ScriptedPrompter prompter;
     std::unique_ptr<gui::MainWindow> window;
     gui::MaintenanceCommands* commands = nullptr;  // owned by the window
-    QString chosenFile;
-    std::vector<Dialog> dialogs;
     QStringList pickerTitles;  // the picker's caption at each pick, which tells its mode
 };
 
@@ -150,7 +138,7 @@ TEST_F(MaintenanceTest, DataWindowsOpenRefuseUntilBothAreGone) {
             SCOPED_TRACE(std::string(c.command) + " with windows open: " + std::to_string(open));
             prompter.shown.clear();
             prompter.answers = {true};
-            chosenFile = tmp.file("copia.db");
+            prompter.paths = {tmp.file("copia.db")};
             ASSERT_TRUE(window->runCommand(c.command));
             if (c.refusal.isEmpty()) {
                 EXPECT_TRUE(prompter.shown.empty());
@@ -163,7 +151,7 @@ TEST_F(MaintenanceTest, DataWindowsOpenRefuseUntilBothAreGone) {
         }
         if (open == 2) first.reset();
     }
-    EXPECT_TRUE(dialogs.empty());
+    EXPECT_TRUE(prompter.dialogs.empty());
     EXPECT_EQ(count("SELECT COUNT(*) FROM Valori"), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Titoli"), 1);
 
@@ -215,7 +203,7 @@ TEST_F(MaintenanceTest, EachQuestionDefaultsToNoAndNoStopsTheCommand) {
     }
     EXPECT_FALSE(calendarOpened);
     EXPECT_FALSE(window->picker().isVisible());
-    EXPECT_TRUE(dialogs.empty());
+    EXPECT_TRUE(prompter.dialogs.empty());
     EXPECT_EQ(count("SELECT COUNT(*) FROM Valori"), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM ElementiGrafici"), 1);
     EXPECT_EQ(test::readAll(state.dataDbPath), file) << "not even compacted";
@@ -330,7 +318,7 @@ TEST_F(MaintenanceTest, SwitchingToABadFileKeepsTheCurrentOneAndSaysWhy) {
         SCOPED_TRACE(c.name);
         prompter.shown.clear();
         prompter.answers = {true};
-        chosenFile = c.file;
+        prompter.paths = {c.file};
         ASSERT_TRUE(window->runCommand("apriDatabase"));
         ASSERT_EQ(prompter.shown.size(), 2u);
         EXPECT_EQ(prompter.shown[1].icon, Icon::Warning);
@@ -341,15 +329,16 @@ TEST_F(MaintenanceTest, SwitchingToABadFileKeepsTheCurrentOneAndSaysWhy) {
         EXPECT_EQ(state.currentPortfolio.rn, 7);
         EXPECT_EQ(window->statusPanel(2)->text(), "KalDatiV9.db");
     }
-    ASSERT_EQ(dialogs.size(), 2u);
-    EXPECT_EQ(dialogs[0].title, "Carica un Database Dati di Kalviren ...");
-    EXPECT_EQ(dialogs[0].folder, home);
-    EXPECT_EQ(dialogs[0].filter, "File Database Dati di Kalviren (*.db)");
+    ASSERT_EQ(prompter.dialogs.size(), 2u);
+    EXPECT_EQ(prompter.dialogs[0].kind, ScriptedPrompter::Dialog::OpenFile);
+    EXPECT_EQ(prompter.dialogs[0].caption, "Carica un Database Dati di Kalviren ...");
+    EXPECT_EQ(prompter.dialogs[0].folder, home);
+    EXPECT_EQ(prompter.dialogs[0].filter, "File Database Dati di Kalviren (*.db)");
 
     // Cancelling the dialog ends the command quietly.
     prompter.shown.clear();
     prompter.answers = {true};
-    chosenFile.clear();
+    prompter.paths.clear();
     ASSERT_TRUE(window->runCommand("apriDatabase"));
     EXPECT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(state.dataDbPath, current);
@@ -377,7 +366,7 @@ TEST_F(MaintenanceTest, SwitchingToAGoodFileMakesItTheDataDatabase) {
         window->statusPanel(1)->setText("Portafoglio Attivo:   Pensione   [Banca]");
         prompter.shown.clear();
         prompter.answers = {true};
-        chosenFile = c.file;
+        prompter.paths = {c.file};
         ASSERT_TRUE(window->runCommand("apriDatabase"));
         EXPECT_EQ(prompter.shown.size(), 1u) << "only the question";
         EXPECT_EQ(state.dataDbPath, c.file);
@@ -395,12 +384,15 @@ TEST_F(MaintenanceTest, CopyWritesTheNewFileAndWorksOnIt) {
     addSecurity("Eni", "Milano");
     const QString original = state.dataDbPath;
     const QString copy = home + "Copia.db";
-    chosenFile = copy;
+    prompter.paths = {copy};
     prompter.answers = {true};
     ASSERT_TRUE(window->runCommand("copiaDatabase"));
-    ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0].title, "Copia il Database Dati corrente su file ...");
-    EXPECT_EQ(dialogs[0].folder, home);
+    ASSERT_EQ(prompter.dialogs.size(), 1u);
+    EXPECT_EQ(prompter.dialogs[0].kind, ScriptedPrompter::Dialog::SaveFile);
+    EXPECT_EQ(prompter.dialogs[0].caption, "Copia il Database Dati corrente su file ...");
+    EXPECT_EQ(prompter.dialogs[0].folder, home);
+    EXPECT_EQ(prompter.dialogs[0].filter, "File Database Dati di Kalviren (*.db)");
+    EXPECT_EQ(prompter.dialogs[0].suffix, "db") << "a name typed without \".db\" gets it";
     EXPECT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(state.dataDbPath, copy);
     EXPECT_EQ(window->statusPanel(2)->text(), "Copia.db");
@@ -412,14 +404,15 @@ TEST_F(MaintenanceTest, CopyWritesTheNewFileAndWorksOnIt) {
     // The system database is refused with its message, and nothing changes.
     prompter.shown.clear();
     prompter.answers = {true};
-    chosenFile = state.systemDbPath;
+    prompter.paths = {state.systemDbPath};
     const QByteArray system = test::readAll(state.systemDbPath);
     ASSERT_TRUE(window->runCommand("copiaDatabase"));
     ASSERT_EQ(prompter.shown.size(), 2u);
     EXPECT_EQ(prompter.shown[1].caption, kAppCaption);
     EXPECT_EQ(prompter.shown[1].icon, Icon::Warning);
     EXPECT_EQ(prompter.shown[1].text, "Copia del Database non autorizzata. Non è possibile copiare il Database Dati sul "
-                                      "Database di Sistema !!!");
+                                      "Database di Sistema !!!\nDove: " +
+                                          state.systemDbPath);
     EXPECT_EQ(test::readAll(state.systemDbPath), system);
     EXPECT_EQ(state.dataDbPath, copy);
 }

@@ -133,26 +133,31 @@ TEST_F(RefusedInputs, EachBoxRefusesWhatItCannotHoldAndNothingIsStored) {
         QString message;
     };
     const QString notUpdated = ": il Titolo non è stato aggiornato.";
+    // The place an Error names follows its message on a line of its own.
+    const QString inLevels = "\nDove: SLeTP";
+    const QString inSecurities = "\nDove: Titoli";
     const std::vector<Case> cases = {
         {Box::NewSignal, {}, "dodici", "Il valore del Segnale \"dodici\" non è un numero: scrivere il prezzo con il "
-                                       "punto come separatore decimale (es. 12.5)."},
+                                       "punto come separatore decimale (es. 12.5)." + inLevels},
         {Box::NewSignal, {}, "12,5", "Il valore del Segnale \"12,5\" non è un numero: scrivere il prezzo con il "
-                                     "punto come separatore decimale (es. 12.5)."},
-        {Box::NewSignal, {}, "-3", "Il valore del Segnale \"-3\" è negativo: un prezzo non lo è mai."},
-        {Box::NewSignal, {}, "1e40", "Il valore del Segnale \"1e40\" è troppo grande."},
+                                     "punto come separatore decimale (es. 12.5)." + inLevels},
+        {Box::NewSignal, {}, "-3", "Il valore del Segnale \"-3\" è negativo: un prezzo non lo è mai." + inLevels},
+        {Box::NewSignal, {}, "1e40", "Il valore del Segnale \"1e40\" è troppo grande." + inLevels},
         {Box::AllLevelsValore, {}, "dodici",
          "Errore nei dati: il valore \"dodici\" non è un numero per la colonna \"Valore\"."},
         {Box::AllLevelsValore, {}, "-3",
-         "Errore nei dati: Il Valore di uno Stop Loss o Take Profit non può essere negativo."},
+         "Errore nei dati: Il Valore di uno Stop Loss o Take Profit non può essere negativo." + inLevels},
         {Box::AllLevelsValore, {}, "1e40",
          "Errore nei dati: il valore \"1e40\" non è un numero per la colonna \"Valore\"."},
         {Box::SecurityLevelsValore, {}, "dodici",
          "Si è verificato il seguente errore: il valore \"dodici\" non è un numero per la colonna \"Valore:\"."},
         {Box::SecurityLevelsValore, {}, "-3",
-         "Si è verificato il seguente errore: Il Valore di uno Stop Loss o Take Profit non può essere negativo."},
-        {Box::ArchiveNome, {}, "", "Il campo \"Nome:\" del Titolo è vuoto: scrivere il nome del Titolo prima di salvarlo."},
+         "Si è verificato il seguente errore: Il Valore di uno Stop Loss o Take Profit non può essere negativo." +
+             inLevels},
+        {Box::ArchiveNome, {}, "",
+         "Il campo \"Nome:\" del Titolo è vuoto: scrivere il nome del Titolo prima di salvarlo." + inSecurities},
         {Box::ArchiveNome, {}, "   ",
-         "Il campo \"Nome:\" del Titolo è vuoto: scrivere il nome del Titolo prima di salvarlo."},
+         "Il campo \"Nome:\" del Titolo è vuoto: scrivere il nome del Titolo prima di salvarlo." + inSecurities},
         {Box::Parameter, "GGMediaM1", "0",
          "Il valore del campo \"Media Mobile 1 (giorni):\" deve essere un numero intero da 1 a 32767" + notUpdated},
         {Box::Parameter, "GGBaseRSI", "-14",

@@ -687,20 +687,10 @@ TEST_F(ParametersTest, ChartModelListStoresTheChosenModelAtOnce) {
 }
 
 TEST_F(ParametersTest, ModelButtonsSaveAndLoadThroughTheirDialogs) {
-    struct Asked {
-        QString title, folder, filter;
-    };
-    std::vector<Asked> asked;
-    QString answer;
     auto* p = openParameters();
-    auto dialog = [&](QWidget*, const QString& title, const QString& folder, const QString& filter) {
-        asked.push_back({title, folder, filter});
-        return answer;
-    };
-    p->setFileDialogs({dialog, dialog});
     const QString models = store::modelsFolder(state.programDir);
 
-    answer = models + "indicatori";
+    prompter.paths = {models + "indicatori"};
     static_cast<QSpinBox*>(p->field("GGMediaM1"))->setValue(7);
     p->button("salvaModelloIndicatori")->click();
     ASSERT_TRUE(QFile::exists(models + "indicatori.mpi")) << "the extension is added";
@@ -708,26 +698,33 @@ TEST_F(ParametersTest, ModelButtonsSaveAndLoadThroughTheirDialogs) {
     EXPECT_EQ(store::readTickerList(models + "indicatori.mpi")->front(), "7");
 
     test::writeAll(models + "corto.mpt", "30\r\n61.5\r\n");
-    answer = models + "corto.mpt";
+    prompter.paths = {models + "corto.mpt"};
     const int rocBefore = static_cast<QSpinBox*>(p->field("TSPrGGBaseROC"))->value();
     p->button("caricaModelloTSPrimario")->click();
     EXPECT_EQ(static_cast<QSpinBox*>(p->field("TSPrGGBaseRSI"))->value(), 30);
     EXPECT_EQ(static_cast<QDoubleSpinBox*>(p->field("TSPrSogliaRSI"))->value(), 61.5);
     EXPECT_EQ(static_cast<QSpinBox*>(p->field("TSPrGGBaseROC"))->value(), rocBefore) << "beyond the file's end";
 
-    answer.clear();  // cancelled: nothing happens
+    prompter.paths.clear();  // cancelled: nothing happens
     p->button("caricaModelloIndicatori")->click();
     p->button("salvaModelloTSPrimario")->click();
     EXPECT_EQ(static_cast<QSpinBox*>(p->field("GGMediaM1"))->value(), 7);
 
+    using Dialog = ScriptedPrompter::Dialog;
+    const auto& asked = prompter.dialogs;
     ASSERT_EQ(asked.size(), 4u);
-    EXPECT_EQ(asked[0].title, "Salva i Parametri degli Indicatori su di un Modello ...");
+    EXPECT_EQ(asked[0].kind, Dialog::SaveFile);
+    EXPECT_EQ(asked[0].caption, "Salva i Parametri degli Indicatori su di un Modello ...");
     EXPECT_EQ(asked[0].filter, "File Modello Indicatori (*.mpi)");
     EXPECT_EQ(asked[0].folder, models);
-    EXPECT_EQ(asked[1].title, "Carica i Parametri del TS Primario da un Modello ...");
+    EXPECT_EQ(asked[0].suffix, "mpi");
+    EXPECT_EQ(asked[1].kind, Dialog::OpenFile);
+    EXPECT_EQ(asked[1].caption, "Carica i Parametri del TS Primario da un Modello ...");
     EXPECT_EQ(asked[1].filter, "File Modello TS Primario (*.mpt)");
-    EXPECT_EQ(asked[2].title, "Carica i Parametri degli Indicatori da un Modello ...");
-    EXPECT_EQ(asked[3].title, "Salva i Parametri del TS Primario su di un Modello ...");
+    EXPECT_EQ(asked[2].kind, Dialog::OpenFile);
+    EXPECT_EQ(asked[2].caption, "Carica i Parametri degli Indicatori da un Modello ...");
+    EXPECT_EQ(asked[3].kind, Dialog::SaveFile);
+    EXPECT_EQ(asked[3].caption, "Salva i Parametri del TS Primario su di un Modello ...");
 
     p->button("aggiorna")->click();
     const auto r = record(rn);

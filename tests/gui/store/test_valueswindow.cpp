@@ -187,7 +187,7 @@ TEST_F(ValuesWindowTest, EditingTheGridWritesThroughAndRecomputesTheChange) {
     EXPECT_EQ(stored(rn["FIAT"], day(8, 1, 2024))->apertura, 1234.5f);
     // A day the security already has.
     EXPECT_FALSE(m->setData(m->index(2, M::Data), QStringLiteral("05/01/2024")));
-    EXPECT_EQ(prompter.shown.back().text, "Errore nei dati: Il Titolo ha già un Valore alla Data 05/01/2024 !!!");
+    EXPECT_EQ(prompter.shown.back().text, "Errore nei dati: Il Titolo ha già un Valore alla Data 05/01/2024 !!!\nDove: Valori");
 
     // The new-row line keeps what is typed until it is committed with a day and a close, and then
     // becomes a row of the security: (990 / 1320 - 1) * 100 = -25.
@@ -265,7 +265,7 @@ TEST_F(ValuesWindowTest, ANewDayTypedWithTabIsWrittenWhenTheUserLeavesTheLine) {
     key(Qt::Key_Return);
     key(Qt::Key_Up);
     ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].text, "Errore nei dati: la nuova riga non è stata salvata: manca \"Data:\".");
+    EXPECT_EQ(prompter.shown[0].text, "Errore nei dati: la nuova riga non è stata salvata: manca \"Data:\".\nDove: Valori");
     EXPECT_EQ(m->rowCount(), 5);
     EXPECT_EQ(cell(w, 4, M::Chiusura), "1,000.000");
     // Given its day, it is written when the window closes.

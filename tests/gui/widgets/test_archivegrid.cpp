@@ -271,7 +271,8 @@ TEST_F(ArchiveGridWindow, ARefusedFilterOrAFailingQueryIsShownAndTheRowsStay) {
     store::FilterCondition wrong{{store::FilterRow{store::FilterConnector::And, "RN", store::FilterOperator::Greater, "due"}}};
     EXPECT_FALSE(grid->applyFilter(wrong));
     ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].text, "Errore: Riga 1 del filtro: il valore \"due\" non è un numero per la colonna RN.");
+    EXPECT_EQ(prompter.shown[0].text, "Errore: Riga 1 del filtro: il valore \"due\" non è un numero per la colonna RN.\n"
+                                      "Dove: filtro, riga 1");
     EXPECT_EQ(prompter.shown[0].caption, app::appTitle());
     EXPECT_EQ(shown("Nome"), before);
     EXPECT_TRUE(grid->filters().empty());
@@ -286,7 +287,7 @@ TEST_F(ArchiveGridWindow, ARefusedFilterOrAFailingQueryIsShownAndTheRowsStay) {
     prompter.shown.clear();
     open(broken);
     ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].text, "Errore dell'archivio n. 1 (no such column: Inesistente)");
+    EXPECT_EQ(prompter.shown[0].text, "Errore dell'archivio n. 1 (no such column: Inesistente)\nDove: griglia");
     EXPECT_EQ(grid->model()->rowCount(), 0);
 }
 

@@ -3,6 +3,7 @@
 
 #include "alarms/securitylevelsdialog.h"
 #include "analysis/chartsettingsdialog.h"
+#include "analysis/drawingtools.h"
 #include "analysis/registry.h"
 #include "app/commandtip.h"
 #include "app/mainwindow.h"
@@ -200,14 +201,17 @@ ChartWindow::ChartWindow(MainWindow& main, app::AppState& state, Prompter& promp
     layout->setHorizontalSpacing(4);
     layout->setVerticalSpacing(4);
 
+    m_drawing = new DrawingTools(*this, m_main, m_state, m_prompter);
     buildTopRow();
     buildToolBar();
+    m_drawingBar = m_drawing->makeToolBar(this);
 
     // The drawing area with the options panel laid over its right side.
     auto* stage = new QWidget(this);
     auto* stageLayout = new QGridLayout(stage);
     stageLayout->setContentsMargins(0, 0, 0, 0);
     m_canvas = new ChartCanvas(stage);
+    m_drawing->attach(m_canvas);
     stageLayout->addWidget(m_canvas, 0, 0);
     buildOptionsPanel();
     m_options->setParent(stage);
@@ -218,12 +222,13 @@ ChartWindow::ChartWindow(MainWindow& main, app::AppState& state, Prompter& promp
 
     auto* top = findChild<QWidget*>("barraSuperiore");
     auto* bottom = findChild<QWidget*>("barraModelli");
-    layout->addWidget(top, 0, 0, 1, 2);
+    layout->addWidget(top, 0, 0, 1, 3);
     layout->addWidget(m_toolbar, 1, 0, Qt::AlignTop);
-    layout->addWidget(stage, 1, 1);
-    layout->addWidget(bottom, 2, 0, 1, 2);
+    layout->addWidget(m_drawingBar, 1, 1, Qt::AlignTop);
+    layout->addWidget(stage, 1, 2);
+    layout->addWidget(bottom, 2, 0, 1, 3);
     layout->setRowStretch(1, 1);
-    layout->setColumnStretch(1, 1);
+    layout->setColumnStretch(2, 1);
 
     m_timer = new QTimer(this);
     m_timer->setObjectName("rigenerazioneAutomatica");
@@ -329,6 +334,10 @@ void ChartWindow::buildTopRow() {
                                  "Sposta la visualizzazione di mezzo grafico avanti");
     m_wholeSeries = shiftButton("serieStorica", QStyle::SP_CustomBase, wholeSeriesIcon(),
                                 "Visualizza sul grafico tutta la Serie Storica");
+    QToolButton* zoom = m_drawing->makeZoomButton(row);
+    zoom->setObjectName("ingrandimento");
+    zoom->setIconSize(QSize(20, 20));
+    layout->addWidget(zoom);
 
     layout->addSpacing(12);
     layout->addWidget(new QLabel("Grafico:", row));
@@ -351,9 +360,18 @@ void ChartWindow::buildTopRow() {
     connect(m_indicator, &QComboBox::currentIndexChanged, this, [this] {
         if (m_initialised) redraw();
     });
-    connect(m_shiftBack, &QToolButton::clicked, this, [this] { shift(-1); });
-    connect(m_shiftForward, &QToolButton::clicked, this, [this] { shift(1); });
-    connect(m_wholeSeries, &QToolButton::clicked, this, &ChartWindow::wholeSeries);
+    connect(m_shiftBack, &QToolButton::clicked, this, [this] {
+        m_drawing->cancel();
+        shift(-1);
+    });
+    connect(m_shiftForward, &QToolButton::clicked, this, [this] {
+        m_drawing->cancel();
+        shift(1);
+    });
+    connect(m_wholeSeries, &QToolButton::clicked, this, [this] {
+        m_drawing->cancel();
+        wholeSeries();
+    });
 }
 
 void ChartWindow::buildToolBar() {
@@ -372,7 +390,11 @@ void ChartWindow::buildToolBar() {
         b->setToolTip(tipText);
         layout->addWidget(b);
         m_tools[tipText] = b;
-        connect(b, &QToolButton::clicked, this, [command = std::move(command)] { command(); });
+        // Every command of this toolbar first puts down the drawing tool in hand.
+        connect(b, &QToolButton::clicked, this, [this, command = std::move(command)] {
+            m_drawing->cancel();
+            command();
+        });
         return b;
     };
     auto separator = [&] {
@@ -486,6 +508,16 @@ chart::DisplaySwitches ChartWindow::switches() const {
     return s;
 }
 
+void ChartWindow::showSwitches(const chart::DisplaySwitches& s) {
+    setSwitches(s);
+    redraw();
+}
+
+void ChartWindow::setBackgroundSwatch(app::Rgb colour) {
+    m_background = colour;
+    redraw();
+}
+
 void ChartWindow::setSwitches(const chart::DisplaySwitches& s) {
     for (const SwitchBox& b : m_switches) {
         const QSignalBlocker quiet(b.box);
@@ -581,6 +613,7 @@ void ChartWindow::redraw(bool reload) {
     // A failing read leaves the data empty: the area shows its background, without a message.
     (void)m_data.refresh(*m_state.dataDb, inputs);
     m_canvas->render(m_data, look());
+    m_drawing->pointsCleared();
 }
 
 // ---- Opening and activation ------------------------------------------------------------------------

@@ -35,6 +35,7 @@ namespace kalviren::gui {
 
 class ChartCanvas;
 class ChartSettingsDialog;
+class DrawingTools;
 class MainWindow;
 
 // The calendar modes of the two date boxes.
@@ -111,6 +112,13 @@ public:
     bool isFundsView() const { return m_funds; }
     int tradingOffset() const { return m_tradingOffset; }
     chart::DisplaySwitches switches() const;
+    // Ticks the switch boxes as `switches` says and redraws (the drawing tools turn on what they need).
+    void showSwitches(const chart::DisplaySwitches& switches);
+    // The background swatch's colour for the drawing area (not stored in the configuration); redraws.
+    void setBackgroundSwatch(app::Rgb colour);
+    // The command tip check of a command `code` at `level`; false when the user stops there.
+    bool tip(int level, const char* code);
+    DrawingTools* drawingTools() const { return m_drawing; }
     render::ChartLook look() const;
     const chart::ChartData& data() const { return m_data; }
     // How many times the chart data was refreshed (each redraw); the mouse never adds to it.
@@ -148,7 +156,6 @@ private:
     void buildOptionsPanel();
     void buildBottomBar();
 
-    bool tip(int level, const char* code);
     bool loadSecurity();
     QString caption() const;
     void fillModelList();
@@ -196,6 +203,8 @@ private:
     QComboBox* m_chartType = nullptr;
     QComboBox* m_indicator = nullptr;
     QWidget* m_toolbar = nullptr;
+    DrawingTools* m_drawing = nullptr;
+    QWidget* m_drawingBar = nullptr;
     std::map<QString, QToolButton*> m_tools;
     QToolButton* m_autoOn = nullptr;
     QToolButton* m_autoOff = nullptr;

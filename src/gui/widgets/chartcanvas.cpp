@@ -1,5 +1,7 @@
 #include "widgets/chartcanvas.h"
 
+#include "render/entitypainter.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -40,12 +42,25 @@ void ChartCanvas::repaintImage() {
     }
     ++m_paintCount;
     m_cursorX.reset();
+    m_provisional.clear();
+    update();
+}
+
+void ChartCanvas::setProvisional(std::vector<chart::EntityStroke> strokes) {
+    m_provisional = std::move(strokes);
+    update();
+}
+
+void ChartCanvas::clearProvisional() {
+    if (m_provisional.empty()) return;
+    m_provisional.clear();
     update();
 }
 
 void ChartCanvas::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawImage(0, 0, m_image);
+    if (!m_provisional.empty()) render::paintEntityStrokes(painter, m_provisional, 0, height());
     if (!m_cursorX) return;
     // The cursor line runs from the bottom of the volume pane to the top of the oscillator pane,
     // inverting what lies under it so that it shows on any background.
@@ -70,7 +85,10 @@ void ChartCanvas::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     const auto& bars = m_data->bars().bars;
-    Q_EMIT readout(chart::readoutCaption(m_title, m_layout, bars, at.x(), layoutY(at.y())));
+    // A tool first follows the pointer: it may add to what the readout says.
+    if (m_toolActive) Q_EMIT toolMoved(QPointF(at.x(), layoutY(at.y())));
+    Q_EMIT readout(chart::readoutCaption(m_title, m_layout, bars, at.x(), layoutY(at.y()), m_readoutOptions));
+    if (m_toolActive) return;
     if (event->buttons() & Qt::LeftButton) {
         m_cursorX = static_cast<int>(std::lround(at.x()));
         update();
@@ -84,13 +102,18 @@ void ChartCanvas::mousePressEvent(QMouseEvent* event) {
         setToolTip(hasData ? chart::readoutTip(m_layout, m_data->bars().bars, at.x(), layoutY(at.y())) : QString());
         return;
     }
-    if (event->button() == Qt::LeftButton && hasData) {
+    if (event->button() == Qt::LeftButton && hasData && !m_toolActive) {
         m_cursorX = static_cast<int>(std::lround(at.x()));
         update();
     }
 }
 
 void ChartCanvas::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && m_toolActive) {
+        const QPointF at = event->position();
+        Q_EMIT toolClicked(QPointF(at.x(), layoutY(at.y())));
+        return;
+    }
     if (event->button() == Qt::LeftButton && m_cursorX) {
         m_cursorX.reset();
         update();

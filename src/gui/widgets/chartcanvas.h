@@ -7,6 +7,7 @@
 
 #include "chart/chartdata.h"
 #include "chart/chartlayout.h"
+#include "chart/entities.h"
 #include "render/chartpainter.h"
 
 #include <QImage>
@@ -14,6 +15,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 namespace kalviren::gui {
 
@@ -39,9 +41,23 @@ public:
     // The x of the cursor line while the left button is held.
     std::optional<int> cursorLine() const { return m_cursorX; }
 
+    // While a drawing tool is armed, left clicks and mouse moves go to it (toolClicked, toolMoved)
+    // and the left button shows no cursor line.
+    void setToolActive(bool on) { m_toolActive = on; }
+    bool isToolActive() const { return m_toolActive; }
+    // The shape a tool draws so far, painted over the kept image until the next change or redraw.
+    void setProvisional(std::vector<chart::EntityStroke> strokes);
+    void clearProvisional();
+    const std::vector<chart::EntityStroke>& provisional() const { return m_provisional; }
+    // What the readout adds while a line tool waits for its next point.
+    void setReadoutOptions(const chart::ReadoutOptions& options) { m_readoutOptions = options; }
+
 Q_SIGNALS:
     // The window's caption for the pointer's place (the title alone outside the panes).
     void readout(const QString& caption);
+    // A left click and a mouse move while a tool is armed, in the layout's coordinates (y upwards).
+    void toolClicked(QPointF at);
+    void toolMoved(QPointF at);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -63,6 +79,9 @@ private:
     QString m_title;
     std::optional<int> m_cursorX;
     int m_paintCount = 0;
+    bool m_toolActive = false;
+    std::vector<chart::EntityStroke> m_provisional;
+    chart::ReadoutOptions m_readoutOptions;
 };
 
 }  // namespace kalviren::gui

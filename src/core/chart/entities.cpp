@@ -63,13 +63,6 @@ constexpr EntityKindDef kKinds[] = {
     {EntityKind::OldToTop, "LPSB", 2, "", {"", "", ""}, 1, false, EntityGroup::Lines},
 };
 
-// The kinds whose first two points make a line: their second point clicked in the right margin is
-// moved along it, and they carry the break symbols.
-bool isTrendline(EntityKind kind) {
-    return kind == EntityKind::Line || kind == EntityKind::WidenedBoth || kind == EntityKind::WidenedForward ||
-           kind == EntityKind::WidenedTotal;
-}
-
 constexpr char kColumns[] =
     "SELECT RN, RNTitolo, Tipo, DataP1, ValoreP1, DataP2, ValoreP2, DataP3, ValoreP3, Testo, Colore, Spessore, "
     "TipoVisualizzazione FROM ElementiGrafici WHERE RNTitolo=?1 AND TipoVisualizzazione=?2 ";
@@ -344,6 +337,11 @@ const EntityKindDef* entityKindByCode(QStringView code) {
 
 const EntityKindDef& entityKind(EntityKind kind) { return kKinds[static_cast<std::size_t>(kind)]; }
 
+bool isTrendline(EntityKind kind) {
+    return kind == EntityKind::Line || kind == EntityKind::WidenedBoth || kind == EntityKind::WidenedForward ||
+           kind == EntityKind::WidenedTotal;
+}
+
 bool entityShown(const EntityKindDef& kind, const DisplaySwitches& switches) {
     switch (kind.group) {
     case EntityGroup::Retracements: return switches.fibRitracciamenti;
@@ -425,10 +423,15 @@ Result<void> restyleEntity(Database& db, std::int32_t rn, std::int32_t colore, i
 
 Result<bool> toggleTrendlineArm(Database& db, std::int32_t rn) {
     return store::guarded(kWhere, [&]() -> Result<bool> {
-        Statement read(db, "SELECT Testo FROM ElementiGrafici WHERE RN=?1");
+        Statement read(db, "SELECT Testo, Tipo FROM ElementiGrafici WHERE RN=?1");
         read.bind(1, rn);
         if (!read.step()) return makeError("entità grafica non trovata in Archivio.", kWhere);
+        // Only a trend line can break: a text keeps its text, a rectangle its blank.
+        const EntityKindDef* kind = entityKindByCode(read.getText(1));
+        if (!kind || !isTrendline(kind->kind))
+            return makeError("solo una Trendline può essere selezionata per l'Allarme di Perforazione.");
         const bool armed = read.getText(0).trimmed() == QLatin1String(kArmedTrendline);
+        read.reset();
         Statement st(db, "UPDATE ElementiGrafici SET Testo=?1 WHERE RN=?2");
         st.bind(1, armed ? QStringLiteral(" ") : QString::fromLatin1(kArmedTrendline)).bind(2, rn).execute();
         return !armed;

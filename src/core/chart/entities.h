@@ -59,6 +59,9 @@ enum class EntityKind {
 // Which display switch shows a kind and lets its tool arm.
 enum class EntityGroup { Lines, Shapes, Retracements, Fans };
 
+// The kinds a break alarm can watch, which also carry the break symbols: LINE, LALM, LPSM, LATU.
+bool isTrendline(EntityKind kind);
+
 struct EntityKindDef {
     EntityKind kind;
     const char* code;                   // the four letters of Tipo
@@ -116,8 +119,8 @@ Result<std::int32_t> addEntity(store::Database& db, const Entity& entity);
 Result<void> deleteEntity(store::Database& db, std::int32_t rn);
 Result<void> moveEntityPoint(store::Database& db, std::int32_t rn, int pointIndex, EntityPoint point);
 Result<void> restyleEntity(store::Database& db, std::int32_t rn, std::int32_t colore, int spessore);
-// Arms a line for the break alarm, or disarms it (Testo one blank) when it was armed. Returns
-// whether it is armed now.
+// Arms a trend line (LINE, LALM, LPSM, LATU) for the break alarm, or disarms it (Testo one blank)
+// when it was armed. Returns whether it is armed now; any other kind is refused and keeps its text.
 Result<bool> toggleTrendlineArm(store::Database& db, std::int32_t rn);
 // Deletes the entities of one security on one chart type; returns how many went.
 Result<int> deleteAllEntities(store::Database& db, std::int32_t securityRN, int chartType);

@@ -696,6 +696,12 @@ void DrawingTools::completePick() {
         done = chart::restyleEntity(*m_state.dataDb, e.rn, chart::storedColour(m_colour), m_thickness);
         break;
     case DrawingTool::SelectTrendline:
+        if (const chart::EntityKindDef* k = chart::entityKindByCode(e.tipo); !k || !chart::isTrendline(k->kind)) {
+            m_prompter.message(&m_window, Prompter::Icon::Information, m_state.appTitle,
+                               QStringLiteral("Solo una Trendline può essere selezionata per l'Allarme di Perforazione."));
+            pointsCleared();
+            return;
+        }
         if (const auto armed = chart::toggleTrendlineArm(*m_state.dataDb, e.rn); !armed) done = armed.error();
         break;
     case DrawingTool::ModifyEntity:

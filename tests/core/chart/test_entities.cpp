@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -191,6 +192,27 @@ TEST_F(EntityRows, EditsOfTheToolsAndDeleteAllOfOneChartType) {
     EXPECT_EQ(read()[0].testo, " ");
     EXPECT_FALSE(toggleTrendlineArm(db, 999).ok());
 
+    // Only the trend-line kinds arm: a text keeps its text, a rectangle its blank.
+    const auto text = add("TEXT", 45030, 9.5f);
+    Statement(db, "UPDATE ElementiGrafici SET Testo='Supporto' WHERE RN=" + std::to_string(text)).execute();
+    for (const char* kind : {"TEXT", "RETT", "LPAR", "RFIB"}) {
+        const auto rn = std::string(kind) == "TEXT" ? text : add(kind, 45040, 9.0f);
+        EXPECT_FALSE(toggleTrendlineArm(db, rn).ok()) << kind;
+    }
+    for (const Entity& row : read()) {
+        if (row.tipo != "LINE") {
+            EXPECT_NE(row.testo, "TRENDLINE") << row.tipo.toStdString();
+        }
+    }
+    EXPECT_EQ(read()[1].testo, "Supporto");
+    for (const char* kind : {"LALM", "LPSM", "LATU"}) {
+        const auto line = toggleTrendlineArm(db, add(kind, 45050, 9.0f));
+        ASSERT_TRUE(line.ok()) << kind;
+        EXPECT_TRUE(*line) << kind;
+    }
+    Statement(db, "DELETE FROM ElementiGrafici WHERE RN<>" + std::to_string(older) + " AND RN<>" + std::to_string(weekly))
+        .execute();
+
     const auto gone = deleteAllEntities(db, 7, 0);
     ASSERT_TRUE(gone.ok());
     EXPECT_EQ(*gone, 1);
@@ -259,6 +281,15 @@ TEST(EntityClicks, PointsOfATool) {
     EXPECT_FALSE(entityPointsFromClicks(l, s, entityKind(EntityKind::Line), secondLeft));
     EXPECT_FALSE(entityPointsFromClicks(l, s, entityKind(EntityKind::Line), std::span<const QPointF>(line.data(), 1)))
         << "a two-point kind with one click";
+
+    // Both points in one slot of the right margin: no projection to divide by zero.
+    const std::array<QPointF, 2> sameSlot{QPointF(35 + 42 * kSlot, yOf(l, 9.7)), QPointF(35 + 42 * kSlot + 2, yOf(l, 9.9))};
+    p = entityPointsFromClicks(l, s, entityKind(EntityKind::Line), sameSlot);
+    ASSERT_TRUE(p);
+    EXPECT_EQ((*p)[0].day, s.data[59]);
+    EXPECT_EQ((*p)[1].day, s.data[59]);
+    EXPECT_TRUE(std::isfinite((*p)[1].price));
+    EXPECT_NEAR((*p)[1].price, 9.9, 0.01);
 
     // The modify tool's point in the margin: the last bar at the clicked price.
     const auto moved = movedEntityPoint(l, s, QPointF(35 + 42 * kSlot, yOf(l, 9.9)));

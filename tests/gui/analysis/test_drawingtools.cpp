@@ -177,9 +177,24 @@ TEST_F(DrawingToolsTest, ALineDrawnWithTheMouseIsStoredAndTheToolStaysArmed) {
     clickAt(QPoint(at(d - 5, mid()).x(), canvas->height() - 10));
     EXPECT_EQ(tools->pointCount(), 0u);
 
-    // On the weekly chart the daily line is not there.
+    // On the weekly chart the daily line is not there; a channel drawn there is the weekly chart's,
+    // its points on weekly bars.
     chart->chartTypeList()->setCurrentIndex(3);
     EXPECT_TRUE(chart->data().entities().empty());
+    ASSERT_TRUE(press("Inserisci due Linee Parallele"));
+    const std::size_t w = displayed();
+    ASSERT_GT(w, 12u);
+    clickAt(at(w - 12, low));
+    clickAt(at(w - 4, high));
+    EXPECT_EQ(canvas->toolTip(), "Cliccare il punto in cui passa la seconda Linea Parallela");
+    clickAt(at(w - 12, mid()));
+    const std::vector<chart::Entity> weekly = stored(3);
+    ASSERT_EQ(weekly.size(), 1u);
+    EXPECT_EQ(weekly[0].tipo, "LPAR");
+    EXPECT_EQ(weekly[0].points[0].day, dayOf(w - 12));
+    EXPECT_EQ(weekly[0].points[1].day, dayOf(w - 4));
+    EXPECT_EQ(weekly[0].points[2].day, dayOf(w - 12));
+    EXPECT_NEAR(weekly[0].points[2].price, mid(), pixel);
     chart->chartTypeList()->setCurrentIndex(0);
     EXPECT_EQ(chart->data().entities().size(), 1u);
 }
@@ -245,12 +260,22 @@ TEST_F(DrawingToolsTest, EditToolsPickTheNewestEntityByItsFirstPoint) {
     EXPECT_EQ(restyled.colore, 255 * 256);
     EXPECT_EQ(restyled.spessore, 2);
 
+    // A rectangle cannot be armed: it keeps its blank.
+    const auto box = add(d - 16, mid() - 0.1, "RETT");
+    chart->redraw();
+    ASSERT_TRUE(tools->arm(gui::DrawingTool::SelectTrendline));
+    clickAt(at(d - 16, mid() - 0.1));
+    EXPECT_EQ(prompter.shown.back().text, "Solo una Trendline può essere selezionata per l'Allarme di Perforazione.");
+    EXPECT_EQ(chart::readEntities(*state.dataDb, eni, 0).value()[1].rn, box);
+    EXPECT_EQ(chart::readEntities(*state.dataDb, eni, 0).value()[1].testo, " ");
+
     // Select twice: armed, then disarmed.
     ASSERT_TRUE(tools->arm(gui::DrawingTool::SelectTrendline));
     clickAt(at(d - 12, mid() + 0.1));
-    EXPECT_EQ(stored()[1].testo, "TRENDLINE");
+    EXPECT_EQ(stored()[2].rn, other);
+    EXPECT_EQ(stored()[2].testo, "TRENDLINE");
     clickAt(at(d - 12, mid() + 0.1));
-    EXPECT_EQ(stored()[1].testo, " ");
+    EXPECT_EQ(stored()[2].testo, " ");
 
     // Modify: the line's second point moves to the second click.
     ASSERT_TRUE(tools->arm(gui::DrawingTool::ModifyEntity));

@@ -15,6 +15,7 @@
 #include "store/schema.h"
 #include "store/securityparams.h"
 #include "render/chartpainter.h"
+#include "render/entitypainter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -119,6 +120,26 @@ struct Fixture {
         level.bindAll(kChartedSecurity, "<=", 30.0, -1, 0).execute();
         level.bindAll(kChartedSecurity, ">=", 45.0, -1, -1).execute();
         level.bindAll(kChartedSecurity, "<", 35.0, 0, 0).execute();
+        // 200 drawing entities of every kind over the ten years (drawn only when a bench turns the
+        // entity switches on).
+        store::Statement entity = db->prepare(
+            "INSERT INTO ElementiGrafici (RNTitolo, Tipo, DataP1, ValoreP1, DataP2, ValoreP2, DataP3, ValoreP3, Testo, "
+            "Colore, Spessore, TipoVisualizzazione) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 1, 0)");
+        std::vector<std::int32_t> days;
+        {
+            store::Statement read = db->prepare("SELECT Data FROM Valori WHERE RNTitolo=?1 ORDER BY Data");
+            read.bind(1, kChartedSecurity);
+            while (read.step()) days.push_back(static_cast<std::int32_t>(read.getInt64(0)));
+        }
+        const std::span<const chart::EntityKindDef> kinds = chart::entityKinds();
+        for (int e = 0; e < 200; ++e) {
+            const chart::EntityKindDef& k = kinds[static_cast<std::size_t>(e) % kinds.size()];
+            const std::size_t at = static_cast<std::size_t>(e) * (days.size() - 40) / 200;
+            const double price = 20 + 20 * uniform();
+            entity.bind(1, kChartedSecurity).bind(2, k.code).bind(3, days[at]).bind(4, price);
+            entity.bind(5, days[at + 10]).bind(6, price * 1.1).bind(7, days[at + 20]).bind(8, price * 1.05);
+            entity.bind(9, e % 7 == 0 ? "TRENDLINE" : "Nota").bind(10, e * 997 % 16777216).execute();
+        }
         tx.commit();
 
         auto params = store::LoadSecurityParams(*db, kChartedSecurity);
@@ -131,6 +152,7 @@ struct Fixture {
         inputs.appTitle = "Kalviren  v9";
         chart::DisplaySwitches& sw = inputs.switches;
         sw.operazioni = sw.bollinger = sw.sar = sw.tsPrimario = sw.tsSecondario = sw.equityLine = true;
+        sw.entita = sw.perforazione = sw.fibRitracciamenti = sw.fibFan = sw.fibFanIncrociati = false;
     }
 };
 
@@ -160,6 +182,70 @@ void BM_FullRedraw(benchmark::State& state) {
     state.counters["bars_loaded"] = static_cast<double>(data.bars().bars.size());
 }
 BENCHMARK(BM_FullRedraw)->Arg(120)->Arg(12)->Unit(benchmark::kMillisecond);
+
+// The ten-year redraw of BM_FullRedraw/120 with the 200 entities: argument 0 with their switches
+// off (not read, not drawn), 1 with them on.
+void BM_FullRedrawEntities(benchmark::State& state) {
+    Fixture& f = fixture();
+    chart::ChartInputs in = f.inputs;
+    in.start = kLastDay.addMonths(-120);
+    const bool on = state.range(0) == 1;
+    in.switches.entita = in.switches.perforazione = on;
+    in.switches.fibRitracciamenti = in.switches.fibFan = in.switches.fibFanIncrociati = on;
+    const render::ChartLook look{colours(), std::nullopt, 7};
+    chart::ChartData data;
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        data.invalidate();
+        check(data.refresh(*f.db, in));
+        QPainter painter(&image);
+        render::paintChart(painter, image.rect(), data, look);
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["entities"] = static_cast<double>(data.entities().size());
+}
+BENCHMARK(BM_FullRedrawEntities)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A tool's mouse move: the kept image, the provisional shape so far (argument 0: a line lengthened
+// across the pane; 1: a Fibonacci fan with its crossed fan) and the readout with the change and the
+// angle from the first point.
+void BM_ProvisionalShape(benchmark::State& state) {
+    Fixture& f = fixture();
+    chart::ChartInputs in = f.inputs;
+    in.start = kLastDay.addMonths(-12);
+    const render::ChartLook look{colours(), std::nullopt, 7};
+    chart::ChartData data;
+    check(data.refresh(*f.db, in));
+    const QImage kept = render::renderChart(QSize(kWidth, kHeight), data, look);
+    const chart::ChartLayout layout = data.layout(kWidth, kHeight);
+    const chart::EntityFrame frame = chart::entityFrame(layout);
+    const chart::EntityKindDef& kind =
+        chart::entityKind(state.range(0) == 0 ? chart::EntityKind::WidenedTotal : chart::EntityKind::Fan);
+    QImage target(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    const QString title = in.security.name + "  [" + in.security.group + "]";
+    const double y = layout.geometry.priceBottom() + layout.geometry.priceHeight / 3.0;
+    chart::ReadoutOptions options;
+    options.firstPointPrice = layout.priceAtY(y);
+    options.angleFrom = std::make_pair(200.0, y);
+    double x = 300;
+    QString caption;
+    for (auto _ : state) {
+        x = x >= kWidth - 40 ? 300 : x + 7;
+        const std::array<QPointF, 2> points{QPointF(200, y), QPointF(x, y + 120)};
+        const std::vector<chart::EntityStroke> strokes = chart::provisionalStrokes(kind, points, frame, {255, 0, 0}, 1);
+        QPainter painter(&target);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(0, 0, kept);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        render::paintEntityStrokes(painter, strokes, 0, kHeight);
+        painter.end();
+        caption = chart::readoutCaption(title, layout, data.bars().bars, x, y + 120, options);
+        benchmark::DoNotOptimize(caption.constData());
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+BENCHMARK(BM_ProvisionalShape)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The repaint of the kept image only, without the archive read and the computation.
 void BM_PaintOnly(benchmark::State& state) {

@@ -359,6 +359,76 @@ TEST_F(ChartRenderer, EntitiesOfTheChartTypeFollowTheirSwitches) {
     }
 }
 
+// Each kind stored with its own colour and found painted where it goes: a pixel of that colour
+// within two pixels of the spot named, in layout coordinates from the points' bars and prices.
+TEST_F(ChartRenderer, EachEntityKindIsPaintedWhereItGoes) {
+    chart::ChartInputs in = inputs();
+    const std::int64_t first = kFirstDay + kRows - kDisplayed;  // displayed bar 1
+    struct Point {
+        int bar;  // displayed bar, 1-based
+        double price;
+    };
+    struct Case {
+        const char* tipo;
+        std::array<Point, 3> points;
+        int points_;
+        const char* testo;
+        // Where to look: a displayed bar (fractional between bars) and a price; or the chart's
+        // left edge (bar 0) for the full-width lines.
+        double atBar;
+        double atPrice;
+    };
+    const Case cases[] = {
+        {"LINE", {{{10, 19}, {30, 23}, {}}}, 2, " ", 20, 21},
+        {"LALM", {{{10, 19}, {20, 21}, {25, 21}}}, 3, " ", 8, 18.6},        // lengthened before P1
+        {"LPSM", {{{10, 19}, {20, 21}, {25, 21}}}, 3, " ", 23, 21.6},       // beyond P2 only
+        {"LATU", {{{10, 19}, {20, 20}, {}}}, 2, " ", 30, 21},               // lengthened totally
+        {"LPAR", {{{10, 19}, {20, 21}, {10, 17}}}, 3, " ", 20, 19},         // the parallel through P3
+        {"LORI", {{{20, 21}, {30, 21}, {}}}, 2, " ", 16, 21},               // half its length before P1
+        {"LVER", {{{20, 19}, {20, 21}, {}}}, 2, " ", 20, 18.5},             // half its length below P1
+        {"LORT", {{{20, 22.5}, {}, {}}}, 1, " ", 0, 22.5},
+        {"LVET", {{{25, 20}, {}, {}}}, 1, " ", 25, -1},                      // down into the volume pane
+        {"RETT", {{{10, 18}, {20, 22}, {}}}, 2, " ", 15, 22},               // the top side
+        {"CIRC", {{{20, 20}, {25, 20}, {}}}, 2, " ", 15, 20},               // the far side of the circle
+        {"RFIB", {{{10, 23}, {20, 17}, {}}}, 2, " ", 0, 23 - 0.618 * 6},     // the 61.8 % line at the left edge
+        {"FGAN", {{{10, 17}, {20, 23}, {}}}, 2, " ", 15, 20},               // the main ray, half way
+        {"LALL", {{{10, 19}, {20, 21}, {}}}, 2, " ", 15, 20},
+        {"LPSB", {{{10, 19}, {20, 21}, {}}}, 2, " ", 25, 22},               // on towards the top
+    };
+    ASSERT_TRUE(render(in).isNull() == false);
+    const double lower = layout.price.lower;
+    const double upper = layout.price.upper;
+    ASSERT_LE(lower, 17);
+    ASSERT_GE(upper, 23);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tipo);
+        db->exec("DELETE FROM ElementiGrafici");
+        // The widened kinds stop short of the far spot: LALM before P1 by |P2 − P3|, LPSM beyond P2.
+        const QColor ink(1 + static_cast<int>(std::string_view(c.tipo)[0]), 77, 211);
+        store::Statement st = db->prepare(
+            "INSERT INTO ElementiGrafici (RNTitolo, Tipo, DataP1, ValoreP1, DataP2, ValoreP2, DataP3, ValoreP3, Testo, "
+            "Colore, Spessore, TipoVisualizzazione) VALUES (1, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, 1, 0)");
+        st.bind(1, c.tipo);
+        for (int p = 0; p < 3; ++p) {
+            if (p < c.points_) {
+                st.bind(2 + 2 * p, first + c.points[static_cast<std::size_t>(p)].bar - 1)
+                    .bind(3 + 2 * p, c.points[static_cast<std::size_t>(p)].price);
+            } else {
+                st.bindNull(2 + 2 * p).bindNull(3 + 2 * p);
+            }
+        }
+        st.bind(8, c.testo).bind(9, ink.red() + 256 * ink.green() + 65536 * ink.blue()).execute();
+        const QImage image = render(in);
+        const double x = c.atBar == 0 ? 37 : layout.slotX(c.atBar);
+        const double y = c.atPrice < 0 ? layout.geometry.volumeBottom() + 10 : layout.yOfPrice(c.atPrice);
+        bool found = false;
+        for (int dx = -2; dx <= 2 && !found; ++dx)
+            for (int dy = -2; dy <= 2 && !found; ++dy)
+                found = image.pixelColor(static_cast<int>(std::lround(x)) + dx, row(y) + dy) == ink;
+        EXPECT_TRUE(found) << "at x " << x << ", y " << y;
+    }
+}
+
 TEST_F(ChartRenderer, OscillatorBarsRiseFromTheirBase) {
     const QColor indicator = colour(testColours().coloreIndicatore);
     const struct {

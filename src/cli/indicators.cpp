@@ -151,12 +151,12 @@ Result<std::vector<Bar>> readBars(const QString& path) {
 // ---- Parameters ------------------------------------------------------------------------------
 
 // One stored field set by its name, as the parameter table spells it. Fields of the security that
-// the engine does not read (the alarms, FlagTrading) are accepted and checked, and change nothing.
+// the engine does not read (the alarms, FlagTrading) are accepted and checked, and change nothing it computes.
 Result<void> setField(AnalysisParams& p, const std::string& name, const QByteArray& text) {
     const store::ParameterField* field = store::findParameterField(name);
     if (!field) return makeError("campo sconosciuto: " + name);
     if (field->kind() == store::ParameterKind::Text)
-        return makeError("il campo " + name + " è un testo e non si imposta con --set: --set vuole un campo numerico");
+        return makeError("il campo " + name + " è un testo: --set vuole un campo numerico");
     const std::optional<double> value = readNumber(text);
     if (!value) return makeError("valore non numerico per il campo " + name + ": " + quoted(text.trimmed()));
     if (store::setParameterValue(p, *field, *value)) return {};

@@ -5,7 +5,8 @@
 // SecurityParameters holds it. The schema, the creation of a security, the record's text get/set
 // and ranges, the models, the parameters window, the engine's record (analysis::AnalysisParams is a
 // SecurityParameters), the chart and the command line all read it: adding or renaming a parameter
-// is one row here (a new column also wants its line in the upgrade of older archives, schema.cpp).
+// is one row here (and a member of SecurityParameters, named as the column; a column older archives
+// lack also wants its name in the list the archive upgrade adds, schema.cpp).
 // It lives in store/ because it is the layout of Titoli; it is plain C++ (no Qt) because the
 // indicator engine, above the store, holds SecurityParameters in its own record.
 //

@@ -2,6 +2,7 @@
 
 #include "store/parametertable.h"
 
+#include <algorithm>
 #include <array>
 #include <set>
 
@@ -154,12 +155,24 @@ constexpr IndexDef kSystemIndexes[] = {
     {"kid", "ToolTip", "IDComando", IndexKind::Unique},
 };
 
-constexpr UpgradeField kUpgradeFields[] = {
-    {"TSSecSogliaPercVolatilita", T::Single, 0},
-    {"GGBaseADX", T::Integer, 14},
-    {"GGMediaADX", T::Integer, 14},
-    {"TSSecSogliaPercADX", T::Single, 0},
-};
+// The parameter columns older archives lack; each is added with its type and filled with what a
+// new security starts with, as its row of the parameter table says.
+constexpr std::string_view kAddedParameters[] = {"TSSecSogliaPercVolatilita", "GGBaseADX", "GGMediaADX",
+                                                 "TSSecSogliaPercADX"};
+
+constexpr auto kUpgradeFields = [] {
+    std::array<UpgradeField, std::size(kAddedParameters)> fields{};
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        for (const ParameterField& p : kParameterFields) {
+            if (p.column != kAddedParameters[i]) continue;
+            const bool on = p.kind() == ParameterKind::Boolean && p.initial != 0;
+            fields[i] = {p.column, columnType(p.kind()), on ? -1 : static_cast<int>(p.initial)};
+        }
+    }
+    return fields;
+}();
+static_assert(std::ranges::all_of(kUpgradeFields, [](const UpgradeField& f) { return !f.name.empty(); }),
+              "every added column is a row of the parameter table");
 
 std::string columnSql(const FieldDef& f) {
     const char* type = "";

@@ -6,7 +6,7 @@
 #include "base/dates.h"
 #include "base/failuretext.h"
 #include "base/result.h"
-#include "store/securities.h"
+#include "store/parametertable.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QList>
 
-#include <cassert>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -151,38 +150,25 @@ Result<std::vector<Bar>> readBars(const QString& path) {
 
 // ---- Parameters ------------------------------------------------------------------------------
 
-// One stored field set by its name. Fields of the security that the engine does not read (the
-// alarms, FlagTrading) are accepted and checked, and change nothing.
+// One stored field set by its name, as the parameter table spells it. Fields of the security that
+// the engine does not read (the alarms, FlagTrading) are accepted and checked, and change nothing it computes.
 Result<void> setField(AnalysisParams& p, const std::string& name, const QByteArray& text) {
-    const analysis::ParamField* field = analysis::findParamField(name);
-    bool known = field != nullptr;
-    for (const store::ParameterDefault& d : store::newSecurityDefaults()) known = known || d.field == name;
-    if (!known) return makeError("campo sconosciuto: " + name);
+    const store::ParameterField* field = store::findParameterField(name);
+    if (!field) return makeError("campo sconosciuto: " + name);
+    if (field->kind() == store::ParameterKind::Text)
+        return makeError("il campo " + name + " è un testo: --set vuole un campo numerico");
     const std::optional<double> value = readNumber(text);
     if (!value) return makeError("valore non numerico per il campo " + name + ": " + quoted(text.trimmed()));
-    if (!field) return {};
-    if (const auto* member = std::get_if<float AnalysisParams::*>(&field->member)) {
-        if (std::fabs(*value) > std::numeric_limits<float>::max())
-            return makeError("valore fuori scala per il campo " + name + ": " + quoted(text.trimmed()));
-        p.*(*member) = static_cast<float>(*value);
-        return {};
-    }
-    if (*value != std::trunc(*value) || *value < -32768.0 || *value > 32767.0)
-        return makeError("il campo " + name + " vuole un numero intero tra -32768 e 32767: " + quoted(text.trimmed()));
-    if (const auto* member = std::get_if<std::int16_t AnalysisParams::*>(&field->member))
-        p.*(*member) = static_cast<std::int16_t>(*value);
-    else
-        p.*std::get<bool AnalysisParams::*>(field->member) = *value != 0.0;
-    return {};
+    if (store::setParameterValue(p, *field, *value)) return {};
+    if (field->kind() == store::ParameterKind::Single)
+        return makeError("valore fuori scala per il campo " + name + ": " + quoted(text.trimmed()));
+    return makeError("il campo " + name + " vuole un numero intero tra -32768 e 32767: " + quoted(text.trimmed()));
 }
 
 // A new security's parameters with both systems on, then the assignments of the command line.
 AnalysisParams newSecurityParams() {
     AnalysisParams p;
-    for (const store::ParameterDefault& d : store::newSecurityDefaults()) {
-        [[maybe_unused]] const Result<void> set = setField(p, std::string(d.field), QByteArray::number(d.value));
-        assert(set.ok());  // the defaults are known fields holding whole numbers
-    }
+    static_cast<store::SecurityParameters&>(p) = store::newSecurityParameters();
     p.AttivazioneTSPr = true;
     p.AttivazioneTSSec = true;
     return p;

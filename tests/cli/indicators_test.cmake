@@ -76,5 +76,8 @@ expect_failure(campi.csv "${header}${good}03/01/2024,10,10.5,9.5,10,2,1000\n"
 expect_failure(campo.csv "${header}${good}" ARGS --set GGBaseRSX=3 EXPECT "campo sconosciuto: GGBaseRSX")
 expect_failure(valore.csv "${header}${good}" ARGS --set GGBaseRSI=abc EXPECT "GGBaseRSI" "\"abc\"")
 expect_failure(intero.csv "${header}${good}" ARGS --set GGBaseRSI=14.5 EXPECT "GGBaseRSI" "intero")
+expect_failure(scalareale.csv "${header}${good}" ARGS --set NSTDDEVBollinger=1e39
+               EXPECT "NSTDDEVBollinger" "fuori scala" "\"1e39\"")
+expect_failure(testo.csv "${header}${good}" ARGS --set PreferenzaTS=3 EXPECT "PreferenzaTS" "è un testo")
 expect_failure(tipo.csv "${header}${good}" ARGS --tipo-ts VELOCE EXPECT "RSIROC o MEDIE")
 expect_failure(mancante.csv "-" EXPECT "mancante.csv" "non esiste")

@@ -141,54 +141,7 @@ Result<void> loadChartRows(store::Database& db, std::int32_t rn, QDate start, QD
 analysis::AnalysisParams analysisParams(const store::SecurityParams& s, const DisplaySwitches& switches,
                                         int indicatore) {
     analysis::AnalysisParams p;
-    p.GGMediaM1 = s.ggMediaM1;
-    p.GGMediaM2 = s.ggMediaM2;
-    p.GGMediaM3 = s.ggMediaM3;
-    p.AttivazioneMM1 = s.attivazioneMM1;
-    p.AttivazioneMM2 = s.attivazioneMM2;
-    p.AttivazioneMM3 = s.attivazioneMM3;
-    p.GGBaseRSI = s.ggBaseRSI;
-    p.GGMediaMRSI = s.ggMediaMRSI;
-    p.GGBaseROC = s.ggBaseROC;
-    p.GGMediaMROC = s.ggMediaMROC;
-    p.GGMediaMMACD = s.ggMediaMMACD;
-    p.GGPistaC = s.ggPistaC;
-    p.GGMediaPistaC = s.ggMediaPistaC;
-    p.GGMediaVolume = s.ggMediaVolume;
-    p.GGBaseStocastico = s.ggBaseStocastico;
-    p.GGMediaStocastico = s.ggMediaStocastico;
-    p.GGMediaOBV = s.ggMediaOBV;
-    p.GGBaseBollinger = s.ggBaseBollinger;
-    p.NSTDDEVBollinger = s.nstddevBollinger;
-    p.GGBaseVolatilita = s.ggBaseVolatilita;
-    p.GGMediaVolatilita = s.ggMediaVolatilita;
-    p.GGBaseADX = s.ggBaseADX;
-    p.GGMediaADX = s.ggMediaADX;
-
-    p.AttivazioneTSPr = s.attivazioneTSPr;
-    p.TipoTSPr = s.tipoTSPr;
-    p.TSPrGGBaseRSI = s.tsPrGGBaseRSI;
-    p.TSPrSogliaRSI = s.tsPrSogliaRSI;
-    p.TSPrGGBaseROC = s.tsPrGGBaseROC;
-    p.TSPrGGMediaMROC = s.tsPrGGMediaMROC;
-    p.TSPrGGMediaM1 = s.tsPrGGMediaM1;
-    p.TSPrGGMediaM2 = s.tsPrGGMediaM2;
-
-    p.AttivazioneTSSec = s.attivazioneTSSec;
-    p.TSSecSogliaPercRSI = s.tsSecSogliaPercRSI;
-    p.TSSecSogliaPercROC = s.tsSecSogliaPercROC;
-    p.TSSecSogliaPercMACD = s.tsSecSogliaPercMACD;
-    p.TSSecSogliaPercPC = s.tsSecSogliaPercPC;
-    p.TSSecSogliaPercStocastico = s.tsSecSogliaPercStocastico;
-    p.TSSecSogliaPercOBV = s.tsSecSogliaPercOBV;
-    p.TSSecSogliaPercVolatilita = s.tsSecSogliaPercVolatilita;
-    p.TSSecSogliaPercADX = s.tsSecSogliaPercADX;
-
-    p.TSCommissInFisse = s.tsCommissInFisse;
-    p.TSCommissInPerc = s.tsCommissInPerc;
-    p.TSCommissOutFisse = s.tsCommissOutFisse;
-    p.TSCommissOutPerc = s.tsCommissOutPerc;
-
+    static_cast<store::SecurityParameters&>(p) = s;  // every stored parameter, as the table lists them
     p.equityCumulativa = s.cumulativeEquity;
 
     p.chart.indicatore = indicatore;
@@ -243,7 +196,7 @@ QString chartLegend(const ChartInputs& inputs, const analysis::ChartSeries& seri
     QString text = inputs.appTitle + QStringLiteral("  -  Titolo:  ") + s.name + QStringLiteral("  [") + s.group +
                    QStringLiteral("]");
     const std::pair<bool, int> averages[] = {
-        {s.attivazioneMM1, s.ggMediaM1}, {s.attivazioneMM2, s.ggMediaM2}, {s.attivazioneMM3, s.ggMediaM3}};
+        {s.AttivazioneMM1, s.GGMediaM1}, {s.AttivazioneMM2, s.GGMediaM2}, {s.AttivazioneMM3, s.GGMediaM3}};
     for (int m = 0; m < 3; ++m) {
         const auto& [active, period] = averages[m];
         if (active)
@@ -252,7 +205,7 @@ QString chartLegend(const ChartInputs& inputs, const analysis::ChartSeries& seri
     }
     text += QString::fromStdString(series.oscillator.legend);
     if (inputs.switches.bollinger)
-        text += QStringLiteral(" + Bollinger Bands a ") + QString::number(s.ggBaseBollinger) + QStringLiteral("g");
+        text += QStringLiteral(" + Bollinger Bands a ") + QString::number(s.GGBaseBollinger) + QStringLiteral("g");
     if (inputs.switches.sar) text += QStringLiteral(" + Parabolic SAR");
     return text;
 }
@@ -336,7 +289,7 @@ Result<void> ChartData::refresh(store::Database& db, const ChartInputs& inputs) 
     // Levels, operations and entities are extras: a failing read leaves them out and the chart goes on.
     m_levels.clear();
     if (auto levels = alarms::readSecurityLevels(db, security.rn); levels.ok())
-        m_levels = levelLines(*levels, security.allarmeSL, security.allarmeTP, inputs.switches, m_lowest, m_highest);
+        m_levels = levelLines(*levels, security.AllarmeSL, security.AllarmeTP, inputs.switches, m_lowest, m_highest);
 
     m_operations.clear();
     if (inputs.switches.operazioni && inputs.portfolioRN != 0) {

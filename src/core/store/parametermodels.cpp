@@ -11,24 +11,24 @@ namespace kalviren::store {
 
 namespace {
 
-constexpr std::string_view kIndicatorFields[] = {
-    "GGMediaM1",        "GGMediaM2",         "GGMediaM3",        "GGBaseRSI",         "GGMediaMRSI",
-    "GGBaseROC",        "GGMediaMROC",       "GGMediaMMACD",     "GGPistaC",          "GGMediaPistaC",
-    "GGBaseStocastico", "GGMediaStocastico", "GGMediaOBV",       "GGBaseVolatilita",  "GGMediaVolatilita",
-    "GGBaseBollinger",  "NSTDDEVBollinger",  "GGMediaVolume",    "GGBaseADX",         "GGMediaADX",
-};
-
-constexpr std::string_view kPrimarySystemFields[] = {
-    "TSPrGGBaseRSI", "TSPrSogliaRSI", "TSPrGGBaseROC", "TSPrGGMediaMROC", "TSPrGGMediaM1", "TSPrGGMediaM2",
-};
+std::vector<std::string_view> modelFields(ParameterModel kind) {
+    std::vector<const ParameterField*> rows;
+    for (const ParameterField& f : parameterFields())
+        if (f.isNumber() && parameterModelOf(f.group) == kind) rows.push_back(&f);
+    std::stable_sort(rows.begin(), rows.end(), [](const auto* a, const auto* b) { return a->place < b->place; });
+    std::vector<std::string_view> names;
+    for (const ParameterField* f : rows) names.push_back(f->column);
+    return names;
+}
 
 constexpr int kTickerNameColumns = 25;
 
 }  // namespace
 
 std::span<const std::string_view> parameterModelFields(ParameterModel kind) {
-    if (kind == ParameterModel::Indicators) return kIndicatorFields;
-    return kPrimarySystemFields;
+    static const std::vector<std::string_view> indicators = modelFields(ParameterModel::Indicators);
+    static const std::vector<std::string_view> primarySystem = modelFields(ParameterModel::PrimarySystem);
+    return kind == ParameterModel::Indicators ? indicators : primarySystem;
 }
 
 QString parameterModelExtension(ParameterModel kind) {

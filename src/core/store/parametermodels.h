@@ -8,6 +8,7 @@
 //   "14\r\n52.5\r\n10\r\n9\r\n20\r\n50\r\n".
 
 #include "base/result.h"
+#include "store/parametertable.h"
 #include "store/securityparams.h"
 
 #include <QString>
@@ -20,12 +21,8 @@
 
 namespace kalviren::store {
 
-enum class ParameterModel {
-    Indicators,     // ".mpi", 20 lines
-    PrimarySystem,  // ".mpt", 6 lines
-};
-
-// The Titoli fields of a model, in the order of its lines.
+// The Titoli fields of a model, in the order of its lines: the numbers of the model's sections of
+// the parameter table, by place (ParameterModel and its sections are in store/parametertable.h).
 std::span<const std::string_view> parameterModelFields(ParameterModel kind);
 QString parameterModelExtension(ParameterModel kind);  // "mpi" or "mpt"
 

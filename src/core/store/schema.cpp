@@ -1,5 +1,8 @@
 #include "store/schema.h"
 
+#include "store/parametertable.h"
+
+#include <algorithm>
 #include <array>
 #include <set>
 
@@ -9,76 +12,37 @@ namespace {
 
 using T = FieldType;
 
-constexpr FieldDef kTitoli[] = {
-    {"RN", T::AutoKey},
-    {"Nome", T::Text},
-    {"Paniere", T::Text},
-    {"Tipo", T::Text},
-    {"Commento", T::Text},
-    {"Ticker1", T::Text},
-    {"Ticker2", T::Text},
-    {"Ticker3", T::Text},
-    {"Ticker4", T::Text},
-    {"Ticker5", T::Text},
-    {"Ticker6", T::Text},
-    {"GGMediaM1", T::Integer},
-    {"GGMediaM2", T::Integer},
-    {"GGMediaM3", T::Integer},
-    {"AttivazioneMM1", T::Boolean},
-    {"AttivazioneMM2", T::Boolean},
-    {"AttivazioneMM3", T::Boolean},
-    {"GGBaseRSI", T::Integer},
-    {"GGMediaMRSI", T::Integer},
-    {"GGBaseROC", T::Integer},
-    {"GGMediaMROC", T::Integer},
-    {"GGMediaMMACD", T::Integer},
-    {"GGPistaC", T::Integer},
-    {"GGMediaPistaC", T::Integer},
-    {"GGMediaVolume", T::Integer},
-    {"GGBaseStocastico", T::Integer},
-    {"GGMediaStocastico", T::Integer},
-    {"GGMediaOBV", T::Integer},
-    {"GGBaseBollinger", T::Integer},
-    {"NSTDDEVBollinger", T::Single},
-    {"GGBaseVolatilita", T::Integer},
-    {"GGMediaVolatilita", T::Integer},
-    {"GGBaseADX", T::Integer},
-    {"GGMediaADX", T::Integer},
-    {"AttivazioneTSPr", T::Boolean},
-    {"TipoTSPr", T::Boolean},
-    {"TSPrGGBaseRSI", T::Integer},
-    {"TSPrSogliaRSI", T::Single},
-    {"TSPrGGBaseROC", T::Integer},
-    {"TSPrGGMediaMROC", T::Integer},
-    {"TSPrGGMediaM1", T::Integer},
-    {"TSPrGGMediaM2", T::Integer},
-    {"AttivazioneTSSec", T::Boolean},
-    {"TSSecSogliaPercRSI", T::Single},
-    {"TSSecSogliaPercROC", T::Single},
-    {"TSSecSogliaPercMACD", T::Single},
-    {"TSSecSogliaPercPC", T::Single},
-    {"TSSecSogliaPercStocastico", T::Single},
-    {"TSSecSogliaPercOBV", T::Single},
-    {"TSSecSogliaPercVolatilita", T::Single},
-    {"TSSecSogliaPercADX", T::Single},
-    {"TSCommissInFisse", T::Single},
-    {"TSCommissInPerc", T::Single},
-    {"TSCommissOutFisse", T::Single},
-    {"TSCommissOutPerc", T::Single},
-    {"PreferenzaTS", T::Text},
-    {"FlagTrading", T::Boolean},
-    {"AllarmePerfUp", T::Boolean},
-    {"AllarmePerfDown", T::Boolean},
-    {"AllarmeSL", T::Boolean},
-    {"AllarmeTP", T::Boolean},
-    {"AllarmeTSPr", T::Boolean},
-    {"AllarmeTSSec", T::Boolean},
-    {"Aux1", T::Text},
-    {"NoteBreve", T::Text},
-    {"OperativitaBreve", T::Text},
-    {"NoteLungo", T::Text},
-    {"OperativitaLungo", T::Text},
+// Titoli: the identity of a security, then every row of the parameter table, then the default
+// chart model and the trading notes.
+constexpr FieldDef kTitoliIdentity[] = {
+    {"RN", T::AutoKey},      {"Nome", T::Text},    {"Paniere", T::Text}, {"Tipo", T::Text},
+    {"Commento", T::Text},   {"Ticker1", T::Text}, {"Ticker2", T::Text}, {"Ticker3", T::Text},
+    {"Ticker4", T::Text},    {"Ticker5", T::Text}, {"Ticker6", T::Text},
 };
+
+constexpr FieldDef kTitoliNotes[] = {
+    {"Aux1", T::Text},      {"NoteBreve", T::Text}, {"OperativitaBreve", T::Text},
+    {"NoteLungo", T::Text}, {"OperativitaLungo", T::Text},
+};
+
+constexpr FieldType columnType(ParameterKind kind) {
+    switch (kind) {
+    case ParameterKind::Integer: return T::Integer;
+    case ParameterKind::Single: return T::Single;
+    case ParameterKind::Boolean: return T::Boolean;
+    case ParameterKind::Text: return T::Text;
+    }
+    return T::Text;
+}
+
+constexpr auto kTitoli = [] {
+    std::array<FieldDef, std::size(kTitoliIdentity) + kParameterFields.size() + std::size(kTitoliNotes)> fields{};
+    std::size_t n = 0;
+    for (const FieldDef& f : kTitoliIdentity) fields[n++] = f;
+    for (const ParameterField& p : kParameterFields) fields[n++] = {p.column, columnType(p.kind())};
+    for (const FieldDef& f : kTitoliNotes) fields[n++] = f;
+    return fields;
+}();
 
 constexpr FieldDef kValori[] = {
     {"RNTitolo", T::Long}, {"Data", T::Date},    {"Apertura", T::Single}, {"Massimo", T::Single},
@@ -191,12 +155,24 @@ constexpr IndexDef kSystemIndexes[] = {
     {"kid", "ToolTip", "IDComando", IndexKind::Unique},
 };
 
-constexpr UpgradeField kUpgradeFields[] = {
-    {"TSSecSogliaPercVolatilita", T::Single, 0},
-    {"GGBaseADX", T::Integer, 14},
-    {"GGMediaADX", T::Integer, 14},
-    {"TSSecSogliaPercADX", T::Single, 0},
-};
+// The parameter columns older archives lack; each is added with its type and filled with what a
+// new security starts with, as its row of the parameter table says.
+constexpr std::string_view kAddedParameters[] = {"TSSecSogliaPercVolatilita", "GGBaseADX", "GGMediaADX",
+                                                 "TSSecSogliaPercADX"};
+
+constexpr auto kUpgradeFields = [] {
+    std::array<UpgradeField, std::size(kAddedParameters)> fields{};
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        for (const ParameterField& p : kParameterFields) {
+            if (p.column != kAddedParameters[i]) continue;
+            const bool on = p.kind() == ParameterKind::Boolean && p.initial != 0;
+            fields[i] = {p.column, columnType(p.kind()), on ? -1 : static_cast<int>(p.initial)};
+        }
+    }
+    return fields;
+}();
+static_assert(std::ranges::all_of(kUpgradeFields, [](const UpgradeField& f) { return !f.name.empty(); }),
+              "every added column is a row of the parameter table");
 
 std::string columnSql(const FieldDef& f) {
     const char* type = "";

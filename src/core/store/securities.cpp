@@ -1,6 +1,9 @@
 #include "store/securities.h"
 
 #include "base/texthelpers.h"
+#include "store/parametertable.h"
+
+#include <variant>
 
 namespace kalviren::store {
 
@@ -17,78 +20,20 @@ constexpr ColumnLayout kLayout[] = {
     {"Ticker4", 1500},  {"Ticker5", 1500},  {"Ticker6", 1500},
 };
 
-
-constexpr ParameterDefault kDefaults[] = {
-    {"GGMediaM1", 20},
-    {"GGMediaM2", 50},
-    {"GGMediaM3", 200},
-    {"AttivazioneMM1", -1},
-    {"AttivazioneMM2", -1},
-    {"AttivazioneMM3", 0},
-    {"GGBaseRSI", 14},
-    {"GGMediaMRSI", 9},
-    {"GGBaseROC", 10},
-    {"GGMediaMROC", 9},
-    {"GGMediaMMACD", 9},
-    {"GGPistaC", 20},
-    {"GGMediaPistaC", 9},
-    {"GGMediaVolume", 20},
-    {"GGBaseStocastico", 14},
-    {"GGMediaStocastico", 3},
-    {"GGMediaOBV", 20},
-    {"GGBaseBollinger", 20},
-    {"NSTDDEVBollinger", 2},
-    {"GGBaseVolatilita", 20},
-    {"GGMediaVolatilita", 9},
-    {"GGBaseADX", 14},
-    {"GGMediaADX", 14},
-    {"AttivazioneTSPr", 0},
-    {"TipoTSPr", -1},
-    {"TSPrGGBaseRSI", 14},
-    {"TSPrSogliaRSI", 50},
-    {"TSPrGGBaseROC", 10},
-    {"TSPrGGMediaMROC", 9},
-    {"TSPrGGMediaM1", 20},
-    {"TSPrGGMediaM2", 50},
-    {"AttivazioneTSSec", 0},
-    {"TSSecSogliaPercRSI", 0},
-    {"TSSecSogliaPercROC", 0},
-    {"TSSecSogliaPercMACD", 0},
-    {"TSSecSogliaPercPC", 0},
-    {"TSSecSogliaPercStocastico", 0},
-    {"TSSecSogliaPercOBV", 0},
-    {"TSSecSogliaPercVolatilita", 0},
-    {"TSSecSogliaPercADX", 0},
-    {"TSCommissInFisse", 0},
-    {"TSCommissInPerc", 0},
-    {"TSCommissOutFisse", 0},
-    {"TSCommissOutPerc", 0},
-    {"FlagTrading", 0},
-    {"AllarmePerfUp", 0},
-    {"AllarmePerfDown", 0},
-    {"AllarmeSL", -1},
-    {"AllarmeTP", -1},
-    {"AllarmeTSPr", 0},
-    {"AllarmeTSSec", 0},
-};
-
 // The tables that refer to a security, in the order their rows are deleted.
 constexpr std::string_view kDependentTables[] = {"ElementiGrafici", "DatiGenetico", "SLeTP",     "Allarmi",
                                                  "Valori",          "TitoliPortafoglio", "Operazioni"};
 
 }  // namespace
 
-std::span<const ParameterDefault> newSecurityDefaults() { return kDefaults; }
-
 Result<std::int32_t> CreateSecurity(Database& db, const NewSecurity& s) {
     return guarded("Titoli", [&]() -> std::int32_t {
-        std::string columns = "Nome, Tipo, Paniere, PreferenzaTS";
-        std::string values = "?1, ?2, ?3, 'RSI'";
-        for (const ParameterDefault& d : kDefaults) {
-            columns.append(", ").append(d.field);
-            values.append(", ").append(std::to_string(d.value));
-        }
-        if (s.tickerField >= 1 && s.tickerField <= 6) {
+        // ?1..?3 the identity, ?4 the code, ?5 the chart model, then one for each parameter.
+        constexpr int kFirstParameter = 6;
+        std::string columns = "Nome, Tipo, Paniere";
+        std::string values = "?1, ?2, ?3";
+        const bool withCode = s.tickerField >= 1 && s.tickerField <= 6;
+        if (withCode) {
             columns.append(", Ticker").append(std::to_string(s.tickerField));
             values.append(", ?4");
         }
@@ -96,10 +41,20 @@ Result<std::int32_t> CreateSecurity(Database& db, const NewSecurity& s) {
             columns.append(", Aux1");
             values.append(", ?5");
         }
+        int index = kFirstParameter;
+        for (const ParameterField& f : parameterFields()) {
+            columns.append(", ").append(f.column);
+            values.append(", ?").append(std::to_string(index++));
+        }
         Statement st(db, "INSERT INTO Titoli (" + columns + ") VALUES (" + values + ")");
         st.bind(1, base::DbText(s.nome)).bind(2, base::DbText(s.tipo)).bind(3, base::DbText(s.paniere));
-        if (s.tickerField >= 1 && s.tickerField <= 6) st.bind(4, base::DbText(s.ticker));
+        if (withCode) st.bind(4, base::DbText(s.ticker));
         if (!s.aux1.isEmpty()) st.bind(5, base::DbText(s.aux1.left(30)));
+        const SecurityParameters initial = newSecurityParameters();
+        index = kFirstParameter;
+        for (const ParameterField& f : parameterFields()) {
+            std::visit([&](auto member) { st.bind(index++, initial.*member); }, f.member);  // a switch as -1/0
+        }
         st.execute();
         return static_cast<std::int32_t>(db.lastInsertRowId());
     });

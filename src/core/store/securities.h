@@ -10,8 +10,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <span>
-#include <string_view>
 
 namespace kalviren::store {
 
@@ -24,16 +22,10 @@ struct NewSecurity {
     QString aux1;  // the default chart model; empty: not set
 };
 
-// The value every new security starts with in each parameter field. The periods are the usual
-// ones of each indicator (RSI 14, ROC 10, MACD signal 9, stochastic 14 and 3, Bollinger 20 and 2,
-// ADX 14, averages 20/50/200), so that a new security charts meaningfully at once.
-struct ParameterDefault {
-    std::string_view field;
-    int value;
-};
-std::span<const ParameterDefault> newSecurityDefaults();
-
-// Adds the security with its defaults; returns its RN. Texts pass the database-text rule.
+// Adds the security with the parameters every new security starts with (newSecurityParameters():
+// the usual periods of each indicator, RSI 14, ROC 10, MACD signal 9, stochastic 14 and 3,
+// Bollinger 20 and 2, ADX 14, averages 20/50/200, so that it charts meaningfully at once); returns
+// its RN. Nome, Tipo, Paniere, the code and Aux1 pass the database-text rule.
 Result<std::int32_t> CreateSecurity(Database& db, const NewSecurity& security);
 
 // The grid view of the archive: RN (hidden, locked), Nome, Paniere, Tipo, Commento and the six

@@ -18,76 +18,15 @@ namespace kalviren::store {
 
 namespace {
 
-using P = SecurityParameters;
 using R = SecurityRecord;
 
-// Where each Titoli field lives: the parameters in SecurityParameters, the rest in SecurityRecord.
-using ParamMember = std::variant<std::int16_t P::*, float P::*, bool P::*, QString P::*>;
+// Where each Titoli field lives: the parameters in SecurityParameters (the parameter table says
+// where), the rest in SecurityRecord.
 using OwnMember = std::variant<std::int32_t R::*, QString R::*>;
-
-struct ParamField {
-    std::string_view name;
-    ParamMember member;
-};
 
 struct OwnField {
     std::string_view name;
     OwnMember member;
-};
-
-const ParamField kParamFields[] = {
-    {"GGMediaM1", &P::ggMediaM1},
-    {"GGMediaM2", &P::ggMediaM2},
-    {"GGMediaM3", &P::ggMediaM3},
-    {"AttivazioneMM1", &P::attivazioneMM1},
-    {"AttivazioneMM2", &P::attivazioneMM2},
-    {"AttivazioneMM3", &P::attivazioneMM3},
-    {"GGBaseRSI", &P::ggBaseRSI},
-    {"GGMediaMRSI", &P::ggMediaMRSI},
-    {"GGBaseROC", &P::ggBaseROC},
-    {"GGMediaMROC", &P::ggMediaMROC},
-    {"GGMediaMMACD", &P::ggMediaMMACD},
-    {"GGPistaC", &P::ggPistaC},
-    {"GGMediaPistaC", &P::ggMediaPistaC},
-    {"GGMediaVolume", &P::ggMediaVolume},
-    {"GGBaseStocastico", &P::ggBaseStocastico},
-    {"GGMediaStocastico", &P::ggMediaStocastico},
-    {"GGMediaOBV", &P::ggMediaOBV},
-    {"GGBaseBollinger", &P::ggBaseBollinger},
-    {"NSTDDEVBollinger", &P::nstddevBollinger},
-    {"GGBaseVolatilita", &P::ggBaseVolatilita},
-    {"GGMediaVolatilita", &P::ggMediaVolatilita},
-    {"GGBaseADX", &P::ggBaseADX},
-    {"GGMediaADX", &P::ggMediaADX},
-    {"AttivazioneTSPr", &P::attivazioneTSPr},
-    {"TipoTSPr", &P::tipoTSPr},
-    {"TSPrGGBaseRSI", &P::tsPrGGBaseRSI},
-    {"TSPrSogliaRSI", &P::tsPrSogliaRSI},
-    {"TSPrGGBaseROC", &P::tsPrGGBaseROC},
-    {"TSPrGGMediaMROC", &P::tsPrGGMediaMROC},
-    {"TSPrGGMediaM1", &P::tsPrGGMediaM1},
-    {"TSPrGGMediaM2", &P::tsPrGGMediaM2},
-    {"AttivazioneTSSec", &P::attivazioneTSSec},
-    {"TSSecSogliaPercRSI", &P::tsSecSogliaPercRSI},
-    {"TSSecSogliaPercROC", &P::tsSecSogliaPercROC},
-    {"TSSecSogliaPercMACD", &P::tsSecSogliaPercMACD},
-    {"TSSecSogliaPercPC", &P::tsSecSogliaPercPC},
-    {"TSSecSogliaPercStocastico", &P::tsSecSogliaPercStocastico},
-    {"TSSecSogliaPercOBV", &P::tsSecSogliaPercOBV},
-    {"TSSecSogliaPercVolatilita", &P::tsSecSogliaPercVolatilita},
-    {"TSSecSogliaPercADX", &P::tsSecSogliaPercADX},
-    {"TSCommissInFisse", &P::tsCommissInFisse},
-    {"TSCommissInPerc", &P::tsCommissInPerc},
-    {"TSCommissOutFisse", &P::tsCommissOutFisse},
-    {"TSCommissOutPerc", &P::tsCommissOutPerc},
-    {"PreferenzaTS", &P::preferenzaTS},
-    {"FlagTrading", &P::flagTrading},
-    {"AllarmePerfUp", &P::allarmePerfUp},
-    {"AllarmePerfDown", &P::allarmePerfDown},
-    {"AllarmeSL", &P::allarmeSL},
-    {"AllarmeTP", &P::allarmeTP},
-    {"AllarmeTSPr", &P::allarmeTSPr},
-    {"AllarmeTSSec", &P::allarmeTSSec},
 };
 
 const OwnField kOwnFields[] = {
@@ -110,14 +49,16 @@ const OwnField kOwnFields[] = {
 };
 
 // A field of one record, reached by its name.
-using FieldPtr = std::variant<std::int32_t*, QString*, std::int16_t*, float*, bool*>;
+using FieldPtr = std::variant<std::int32_t*, QString*, std::int16_t*, float*, bool*, std::string*>;
 
-std::optional<FieldPtr> paramField(P& p, std::string_view name) {
-    for (const ParamField& f : kParamFields) {
-        if (f.name != name) continue;
-        return std::visit([&p](auto member) -> FieldPtr { return &(p.*member); }, f.member);
-    }
-    return std::nullopt;
+FieldPtr fieldOf(SecurityParameters& p, const ParameterField& field) {
+    return std::visit([&p](auto member) -> FieldPtr { return &(p.*member); }, field.member);
+}
+
+std::optional<FieldPtr> paramField(SecurityParameters& p, std::string_view name) {
+    const ParameterField* field = findParameterField(name);
+    if (!field) return std::nullopt;
+    return fieldOf(p, *field);
 }
 
 std::optional<FieldPtr> recordField(R& r, std::string_view name) {
@@ -133,7 +74,7 @@ std::optional<FieldPtr> recordField(R& r, std::string_view name) {
 [[maybe_unused]] bool fits(const FieldPtr& field, FieldType type) {
     switch (type) {
     case FieldType::AutoKey: return std::holds_alternative<std::int32_t*>(field);
-    case FieldType::Text: return std::holds_alternative<QString*>(field);
+    case FieldType::Text: return std::holds_alternative<QString*>(field) || std::holds_alternative<std::string*>(field);
     case FieldType::Integer: return std::holds_alternative<std::int16_t*>(field);
     case FieldType::Single: return std::holds_alternative<float*>(field);
     case FieldType::Boolean: return std::holds_alternative<bool*>(field);
@@ -177,6 +118,8 @@ void readColumn(const Statement& st, int col, const FieldPtr& field) {
             using T = std::remove_pointer_t<decltype(target)>;
             if constexpr (std::is_same_v<T, QString>) {
                 *target = null ? QString() : st.getText(col);
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                *target = null ? std::string() : st.getString(col);
             } else if constexpr (std::is_same_v<T, std::int32_t>) {
                 *target = null ? 0 : static_cast<std::int32_t>(st.getInt64(col));
             } else if constexpr (std::is_same_v<T, std::int16_t>) {
@@ -411,15 +354,9 @@ bool setParameterFromText(SecurityParameters& params, std::string_view field, QS
 }
 
 std::optional<ParameterRange> parameterRange(std::string_view field) {
-    SecurityParameters probe;
-    const auto ptr = paramField(probe, field);
-    if (!ptr) return std::nullopt;
-    if (std::holds_alternative<std::int16_t*>(*ptr)) return ParameterRange{1, 32767, true};
-    if (!std::holds_alternative<float*>(*ptr)) return std::nullopt;
-    constexpr std::string_view kPercentages[] = {"TSPrSogliaRSI", "TSCommissInPerc", "TSCommissOutPerc"};
-    const bool percentage = field.starts_with("TSSecSogliaPerc") ||
-                            std::find(std::begin(kPercentages), std::end(kPercentages), field) != std::end(kPercentages);
-    return percentage ? ParameterRange{0, 100, false} : ParameterRange{0, 999999, false};
+    const ParameterField* row = findParameterField(field);
+    if (!row || !row->isNumber()) return std::nullopt;
+    return row->range;
 }
 
 QString parameterRangeText(const ParameterRange& range) {

@@ -12,6 +12,7 @@
 
 #include "base/result.h"
 #include "store/database.h"
+#include "store/parametertable.h"
 
 #include <QDate>
 #include <QString>
@@ -28,71 +29,6 @@
 #include <vector>
 
 namespace kalviren::store {
-
-// The analysis parameters of a security, as Titoli stores them: periods are Integer (16-bit),
-// thresholds, costs and the Bollinger factor Single, switches Boolean.
-struct SecurityParameters {
-    // Indicators
-    std::int16_t ggMediaM1 = 0;
-    std::int16_t ggMediaM2 = 0;
-    std::int16_t ggMediaM3 = 0;
-    bool attivazioneMM1 = false;
-    bool attivazioneMM2 = false;
-    bool attivazioneMM3 = false;
-    std::int16_t ggBaseRSI = 0;
-    std::int16_t ggMediaMRSI = 0;
-    std::int16_t ggBaseROC = 0;
-    std::int16_t ggMediaMROC = 0;
-    std::int16_t ggMediaMMACD = 0;
-    std::int16_t ggPistaC = 0;
-    std::int16_t ggMediaPistaC = 0;
-    std::int16_t ggMediaVolume = 0;
-    std::int16_t ggBaseStocastico = 0;
-    std::int16_t ggMediaStocastico = 0;
-    std::int16_t ggMediaOBV = 0;
-    std::int16_t ggBaseBollinger = 0;
-    float nstddevBollinger = 0;
-    std::int16_t ggBaseVolatilita = 0;
-    std::int16_t ggMediaVolatilita = 0;
-    std::int16_t ggBaseADX = 0;
-    std::int16_t ggMediaADX = 0;
-    // Primary trading system; tipoTSPr true: combined RSI and ROC, false: crossing of two averages
-    bool attivazioneTSPr = false;
-    bool tipoTSPr = false;
-    std::int16_t tsPrGGBaseRSI = 0;
-    float tsPrSogliaRSI = 0;
-    std::int16_t tsPrGGBaseROC = 0;
-    std::int16_t tsPrGGMediaMROC = 0;
-    std::int16_t tsPrGGMediaM1 = 0;
-    std::int16_t tsPrGGMediaM2 = 0;
-    // Secondary trading system
-    bool attivazioneTSSec = false;
-    float tsSecSogliaPercRSI = 0;
-    float tsSecSogliaPercROC = 0;
-    float tsSecSogliaPercMACD = 0;
-    float tsSecSogliaPercPC = 0;
-    float tsSecSogliaPercStocastico = 0;
-    float tsSecSogliaPercOBV = 0;
-    float tsSecSogliaPercVolatilita = 0;
-    float tsSecSogliaPercADX = 0;
-    // Alarms
-    bool allarmeTSPr = false;
-    bool allarmeTSSec = false;
-    bool allarmePerfUp = false;
-    bool allarmePerfDown = false;
-    bool allarmeSL = false;
-    bool allarmeTP = false;
-    // Costs
-    float tsCommissInFisse = 0;
-    float tsCommissInPerc = 0;
-    float tsCommissOutFisse = 0;
-    float tsCommissOutPerc = 0;
-    // Preferences
-    QString preferenzaTS;
-    bool flagTrading = false;
-
-    bool operator==(const SecurityParameters&) const = default;
-};
 
 // One Titoli row, every field typed. A null text reads as an empty text, a null number as 0.
 struct SecurityRecord : SecurityParameters {
@@ -181,16 +117,8 @@ std::optional<QString> parameterText(const SecurityParameters& params, std::stri
 // anything else or a name that is not a numeric parameter.
 bool setParameterFromText(SecurityParameters& params, std::string_view field, QStringView text);
 
-// The values a numeric parameter may take. Periods are whole days from 1 to 32767 (the column is
-// an Integer; a period of 0 or less computes nothing); the RSI threshold and the percentages
-// (secondary thresholds, percentage commissions) lie in 0..100; the fixed commissions and the
-// Bollinger factor in 0..999999. nullopt for a name that is not a numeric parameter.
-struct ParameterRange {
-    double min = 0;
-    double max = 0;
-    bool whole = false;  // a period
-    bool contains(double value) const { return value >= min && value <= max && (!whole || value == std::trunc(value)); }
-};
+// The values a numeric parameter may take (its row's range); nullopt for a name that is not a
+// numeric parameter.
 std::optional<ParameterRange> parameterRange(std::string_view field);
 // What the range asks for, to follow "deve essere": "un numero intero da 1 a 32767",
 // "un numero da 0 a 100".

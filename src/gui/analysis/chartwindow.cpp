@@ -562,7 +562,7 @@ bool ChartWindow::loadSecurity() {
 
     setWindowTitle(caption());
     m_canvas->setTitle(caption());
-    int indicator = m_indicator->findText(m_state.securityParams.preferenzaTS, Qt::MatchExactly);
+    int indicator = m_indicator->findText(QString::fromStdString(m_state.securityParams.PreferenzaTS), Qt::MatchExactly);
     if (indicator < 0) indicator = 0;
     {
         const QSignalBlocker quiet(m_indicator);
@@ -573,7 +573,7 @@ bool ChartWindow::loadSecurity() {
 }
 
 void ChartWindow::updateTradingButtons() {
-    const bool on = m_state.securityParams.flagTrading;
+    const bool on = m_state.securityParams.FlagTrading;
     m_tradingOn->setVisible(!on);
     m_tradingOff->setVisible(on);
 }
@@ -823,9 +823,9 @@ void ChartWindow::setTradingFlag(bool on) {
     const std::int32_t rn = m_state.securityParams.rn;
     if (rn == 0 || !m_state.dataDb) return;
     store::SecurityRecord edited;
-    edited.flagTrading = on;
+    edited.FlagTrading = on;
     if (!store::writeSecurityFields(*m_state.dataDb, rn, edited, {"FlagTrading"})) return;
-    m_state.securityParams.flagTrading = on;
+    m_state.securityParams.FlagTrading = on;
     updateTradingButtons();
     // The picker's trading group no longer matches the archive.
     if (m_main.picker().isLoaded()) m_main.picker().unload();

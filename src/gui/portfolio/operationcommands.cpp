@@ -42,8 +42,8 @@ void runOperationWindow(MainWindow& main, app::AppState& state, Prompter& prompt
     ctx.securityName = (*security)->nome;
     ctx.securityGroup = (*security)->paniere;
     const bool buy = kind == OperationKind::Buy;
-    ctx.fixedCommission = static_cast<double>(buy ? params->tsCommissInFisse : params->tsCommissOutFisse);
-    ctx.percentCommission = static_cast<double>(buy ? params->tsCommissInPerc : params->tsCommissOutPerc);
+    ctx.fixedCommission = static_cast<double>(buy ? params->TSCommissInFisse : params->TSCommissOutFisse);
+    ctx.percentCommission = static_cast<double>(buy ? params->TSCommissInPerc : params->TSCommissOutPerc);
     ctx.date = QDate::currentDate();
     ctx.today = ctx.date;
 

@@ -19,11 +19,18 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cassert>
+#include <type_traits>
+#include <vector>
+
 namespace kalviren::gui {
 
 namespace {
 
-using P = store::SecurityParameters;
+using G = store::ParameterGroup;
+using store::ParameterField;
+using store::ParameterKind;
 
 const QStringList kIndicators = {"RSI", "ROC", "MACD", "Pista Ciclica", "Stocastico", "OBV", "Volatilità Storica",
                                  "ADX"};
@@ -54,6 +61,26 @@ QPushButton* makeButton(const QString& text, const QString& name, QWidget* paren
 }
 
 QLabel* fieldLabel(const QString& text, QWidget* parent) { return new QLabel(text, parent); }
+
+QString text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
+QString groupTitle(G group) { return text(store::parameterGroupTitle(group)); }
+
+// The rows of a section in the order the window shows them.
+std::vector<const ParameterField*> sectionRows(G group) {
+    std::vector<const ParameterField*> rows;
+    for (const ParameterField& f : store::parameterFields())
+        if (f.group == group) rows.push_back(&f);
+    std::stable_sort(rows.begin(), rows.end(), [](const auto* a, const auto* b) { return a->place < b->place; });
+    return rows;
+}
+
+// The switch that stands beside a number: the one on the same row of the same section.
+const ParameterField* switchBeside(const ParameterField& number) {
+    for (const ParameterField& f : store::parameterFields())
+        if (f.group == number.group && f.place == number.place && f.kind() == ParameterKind::Boolean) return &f;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -88,41 +115,10 @@ ParametersWindow::ParametersWindow(app::AppState& state, store::SecurityParams& 
     columns->addLayout(right);
 
     // ---- Indicators ----
-    auto* indicators = new QGroupBox("Parametri degli Indicatori:", this);
+    auto* indicators = new QGroupBox(groupTitle(G::Indicators), this);
     auto* ind = new QFormLayout(indicators);
-    auto addMovingAverage = [&](const char* period, const char* shown, std::int16_t P::*pm, bool P::*sm,
-                                const QString& label) {
-        auto* row = new QHBoxLayout;
-        row->addWidget(addEditor(period, pm, label));
-        auto* check = static_cast<QCheckBox*>(addEditor(shown, sm));
-        check->setText("Visualizza");
-        row->addWidget(check);
-        row->addStretch(1);
-        ind->addRow(fieldLabel(label, indicators), row);
-    };
-    addMovingAverage("GGMediaM1", "AttivazioneMM1", &P::ggMediaM1, &P::attivazioneMM1, "Media Mobile 1 (giorni):");
-    addMovingAverage("GGMediaM2", "AttivazioneMM2", &P::ggMediaM2, &P::attivazioneMM2, "Media Mobile 2 (giorni):");
-    addMovingAverage("GGMediaM3", "AttivazioneMM3", &P::ggMediaM3, &P::attivazioneMM3, "Media Mobile 3 (giorni):");
-    auto addRow = [this](QFormLayout* form, QWidget* box, const char* field, Member member, const QString& label) {
-        form->addRow(fieldLabel(label, box), addEditor(field, member, label));
-    };
-    addRow(ind, indicators, "GGBaseRSI", &P::ggBaseRSI, "RSI, periodo base (giorni):");
-    addRow(ind, indicators, "GGMediaMRSI", &P::ggMediaMRSI, "RSI, media mobile (giorni):");
-    addRow(ind, indicators, "GGBaseROC", &P::ggBaseROC, "ROC, periodo base (giorni):");
-    addRow(ind, indicators, "GGMediaMROC", &P::ggMediaMROC, "ROC, media mobile (giorni):");
-    addRow(ind, indicators, "GGMediaMMACD", &P::ggMediaMMACD, "MACD, media mobile del segnale (giorni):");
-    addRow(ind, indicators, "GGPistaC", &P::ggPistaC, "Pista Ciclica, periodo base (giorni):");
-    addRow(ind, indicators, "GGMediaPistaC", &P::ggMediaPistaC, "Pista Ciclica, media mobile (giorni):");
-    addRow(ind, indicators, "GGBaseStocastico", &P::ggBaseStocastico, "Stocastico, periodo base (giorni):");
-    addRow(ind, indicators, "GGMediaStocastico", &P::ggMediaStocastico, "Stocastico, media mobile (giorni):");
-    addRow(ind, indicators, "GGMediaOBV", &P::ggMediaOBV, "OBV, media mobile (giorni):");
-    addRow(ind, indicators, "GGBaseVolatilita", &P::ggBaseVolatilita, "Volatilità Storica, periodo base (giorni):");
-    addRow(ind, indicators, "GGMediaVolatilita", &P::ggMediaVolatilita, "Volatilità Storica, media mobile (giorni):");
-    addRow(ind, indicators, "GGBaseBollinger", &P::ggBaseBollinger, "Bande di Bollinger, periodo (giorni):");
-    addRow(ind, indicators, "NSTDDEVBollinger", &P::nstddevBollinger, "Bande di Bollinger, n. deviazioni standard:");
-    addRow(ind, indicators, "GGMediaVolume", &P::ggMediaVolume, "Volumi, media mobile (giorni):");
-    addRow(ind, indicators, "GGBaseADX", &P::ggBaseADX, "ADX, periodo base (giorni):");
-    addRow(ind, indicators, "GGMediaADX", &P::ggMediaADX, "ADX, media mobile (giorni):");
+    for (const ParameterField* f : sectionRows(G::Indicators))
+        if (f->isNumber()) addNumberRow(ind, indicators, *f);  // a moving average's switch stands beside it
     auto* indModels = new QHBoxLayout;
     auto* saveInd = makeButton("&Salva i Parametri su Modello", "salvaModelloIndicatori", indicators);
     auto* loadInd = makeButton("Carica i Parametri da &Modello", "caricaModelloIndicatori", indicators);
@@ -133,33 +129,31 @@ ParametersWindow::ParametersWindow(app::AppState& state, store::SecurityParams& 
     left->addStretch(1);
 
     // ---- Primary system ----
-    auto* primary = new QGroupBox("Trading Systems Primario:", this);
+    auto* primary = new QGroupBox(groupTitle(G::PrimarySystem), this);
     auto* pri = new QVBoxLayout(primary);
-    auto* active = static_cast<QCheckBox*>(addEditor("AttivazioneTSPr", &P::attivazioneTSPr));
-    active->setText("Attiva il Trading System Primario");
-    pri->addWidget(active);
-    // The caption stands above its check box and wraps, so that the column stays narrow.
-    auto* kindCaption =
-        new QLabel("Sistema Combinato RSI e ROC  (o in alternativa un Sistema sull'Incrocio di 2 Medie Mobili)", primary);
-    kindCaption->setObjectName("didascaliaTipoTSPr");
-    kindCaption->setWordWrap(true);
-    pri->addWidget(kindCaption);
-    m_primaryKind = static_cast<QCheckBox*>(addEditor("TipoTSPr", &P::tipoTSPr));
-    m_primaryKind->setText("Sistema Combinato RSI e ROC");
-    pri->addWidget(m_primaryKind);
+    for (const ParameterField* f : sectionRows(G::PrimarySystem)) {
+        const bool kind = f->column == "TipoTSPr";
+        if (kind) {
+            // The caption stands above its check box and wraps, so that the column stays narrow.
+            auto* kindCaption = new QLabel(
+                "Sistema Combinato RSI e ROC  (o in alternativa un Sistema sull'Incrocio di 2 Medie Mobili)", primary);
+            kindCaption->setObjectName("didascaliaTipoTSPr");
+            kindCaption->setWordWrap(true);
+            pri->addWidget(kindCaption);
+        }
+        auto* check = static_cast<QCheckBox*>(addEditor(*f));
+        if (kind) m_primaryKind = check;
+        pri->addWidget(check);
+    }
     auto* systems = new QVBoxLayout;
-    m_rsiRoc = new QGroupBox("Sistema su RSI/ROC:", primary);
+    m_rsiRoc = new QGroupBox(groupTitle(G::PrimaryRsiRoc), primary);
     m_rsiRoc->setObjectName("sistemaRSIROC");
     auto* rr = new QFormLayout(m_rsiRoc);
-    addRow(rr, m_rsiRoc, "TSPrGGBaseRSI", &P::tsPrGGBaseRSI, "RSI, periodo base (giorni):");
-    addRow(rr, m_rsiRoc, "TSPrSogliaRSI", &P::tsPrSogliaRSI, "RSI, soglia:");
-    addRow(rr, m_rsiRoc, "TSPrGGBaseROC", &P::tsPrGGBaseROC, "ROC, periodo base (giorni):");
-    addRow(rr, m_rsiRoc, "TSPrGGMediaMROC", &P::tsPrGGMediaMROC, "ROC, media mobile (giorni):");
-    m_movingAverages = new QGroupBox("Sistema su MM:", primary);
+    for (const ParameterField* f : sectionRows(G::PrimaryRsiRoc)) addNumberRow(rr, m_rsiRoc, *f);
+    m_movingAverages = new QGroupBox(groupTitle(G::PrimaryAverages), primary);
     m_movingAverages->setObjectName("sistemaMM");
     auto* mm = new QFormLayout(m_movingAverages);
-    addRow(mm, m_movingAverages, "TSPrGGMediaM1", &P::tsPrGGMediaM1, "Prima Media Mobile (giorni):");
-    addRow(mm, m_movingAverages, "TSPrGGMediaM2", &P::tsPrGGMediaM2, "Seconda Media Mobile (giorni):");
+    for (const ParameterField* f : sectionRows(G::PrimaryAverages)) addNumberRow(mm, m_movingAverages, *f);
     systems->addWidget(m_rsiRoc);
     systems->addWidget(m_movingAverages);
     pri->addLayout(systems);
@@ -190,37 +184,19 @@ ParametersWindow::ParametersWindow(app::AppState& state, store::SecurityParams& 
     middle->addWidget(primary);
 
     // ---- Secondary system ----
-    auto* secondary = new QGroupBox("Trading Systems Secondario:", this);
+    auto* secondary = new QGroupBox(groupTitle(G::SecondarySystem), this);
     auto* sec = new QFormLayout(secondary);
-    auto* secActive = static_cast<QCheckBox*>(addEditor("AttivazioneTSSec", &P::attivazioneTSSec));
-    secActive->setText("Attiva il Trading System Secondario");
-    sec->addRow(secActive);
-    addRow(sec, secondary, "TSSecSogliaPercRSI", &P::tsSecSogliaPercRSI, "Soglia % RSI:");
-    addRow(sec, secondary, "TSSecSogliaPercROC", &P::tsSecSogliaPercROC, "Soglia % ROC:");
-    addRow(sec, secondary, "TSSecSogliaPercMACD", &P::tsSecSogliaPercMACD, "Soglia % MACD:");
-    addRow(sec, secondary, "TSSecSogliaPercPC", &P::tsSecSogliaPercPC, "Soglia % Pista Ciclica:");
-    addRow(sec, secondary, "TSSecSogliaPercStocastico", &P::tsSecSogliaPercStocastico, "Soglia % Stocastico:");
-    addRow(sec, secondary, "TSSecSogliaPercOBV", &P::tsSecSogliaPercOBV, "Soglia % OBV:");
-    addRow(sec, secondary, "TSSecSogliaPercVolatilita", &P::tsSecSogliaPercVolatilita,
-           "Soglia % Volatilità Storica:");
-    addRow(sec, secondary, "TSSecSogliaPercADX", &P::tsSecSogliaPercADX, "Soglia % ADX:");
+    for (const ParameterField* f : sectionRows(G::SecondarySystem)) {
+        if (f->isNumber()) addNumberRow(sec, secondary, *f);
+        else sec->addRow(addEditor(*f));
+    }
     middle->addWidget(secondary);
     middle->addStretch(1);
 
     // ---- Alarms ----
-    auto* alarms = new QGroupBox("Gestione degli Allarmi:", this);
+    auto* alarms = new QGroupBox(groupTitle(G::Alarms), this);
     auto* al = new QVBoxLayout(alarms);
-    auto addAlarm = [&](const char* field, bool P::*member, const QString& text) {
-        auto* c = static_cast<QCheckBox*>(addEditor(field, member));
-        c->setText(text);
-        al->addWidget(c);
-    };
-    addAlarm("AllarmeTSPr", &P::allarmeTSPr, "Segnali del Trading System Primario");
-    addAlarm("AllarmeTSSec", &P::allarmeTSSec, "Segnali del Trading System Secondario");
-    addAlarm("AllarmePerfUp", &P::allarmePerfUp, "Perforazione al rialzo di una Trendline");
-    addAlarm("AllarmePerfDown", &P::allarmePerfDown, "Perforazione al ribasso di una Trendline");
-    addAlarm("AllarmeSL", &P::allarmeSL, "Stop Loss");
-    addAlarm("AllarmeTP", &P::allarmeTP, "Take Profit");
+    for (const ParameterField* f : sectionRows(G::Alarms)) al->addWidget(addEditor(*f));
     auto* levels = makeButton("&Imposta SL e TP", "impostaSLTP", alarms);
     connect(levels, &QPushButton::clicked, this,
             [this] { openSecurityLevels(m_tipper, m_state, m_prompter, m_record.rn, this); });
@@ -228,21 +204,25 @@ ParametersWindow::ParametersWindow(app::AppState& state, store::SecurityParams& 
     right->addWidget(alarms);
 
     // ---- General ----
-    auto* general = new QGroupBox("Parametri Generali del Titolo:", this);
+    auto* general = new QGroupBox(groupTitle(G::General), this);
     auto* gen = new QFormLayout(general);
-    addRow(gen, general, "TSCommissInFisse", &P::tsCommissInFisse, "Commissioni fisse in acquisto:");
-    addRow(gen, general, "TSCommissInPerc", &P::tsCommissInPerc, "Commissioni % in acquisto:");
-    addRow(gen, general, "TSCommissOutFisse", &P::tsCommissOutFisse, "Commissioni fisse in vendita:");
-    addRow(gen, general, "TSCommissOutPerc", &P::tsCommissOutPerc, "Commissioni % in vendita:");
-    m_preferred = new QComboBox(general);
-    m_preferred->setObjectName("PreferenzaTS");
-    m_preferred->addItems(kIndicators);
-    gen->addRow(fieldLabel("Indicatore preferito:", general), m_preferred);
-    m_chartModel = new QComboBox(general);
-    m_chartModel->setObjectName("modelloGrafico");
-    m_chartModel->setMinimumContentsLength(24);
-    gen->addRow(fieldLabel("Modello di Grafico predefinito:", general), m_chartModel);
-    gen->addRow(fieldLabel("Flag per il Trading:", general), addEditor("FlagTrading", &P::flagTrading));
+    for (const ParameterField* f : sectionRows(G::General)) {
+        if (f->isNumber()) {
+            addNumberRow(gen, general, *f);
+        } else if (f->kind() == ParameterKind::Text) {
+            // The preferred indicator, then the default chart model (Aux1, stored as soon as chosen).
+            m_preferred = new QComboBox(general);
+            m_preferred->setObjectName(text(f->column));
+            m_preferred->addItems(kIndicators);
+            gen->addRow(fieldLabel(text(f->label), general), m_preferred);
+            m_chartModel = new QComboBox(general);
+            m_chartModel->setObjectName("modelloGrafico");
+            m_chartModel->setMinimumContentsLength(24);
+            gen->addRow(fieldLabel("Modello di Grafico predefinito:", general), m_chartModel);
+        } else {
+            gen->addRow(fieldLabel(text(f->label), general), addEditor(*f));  // "Flag per il Trading:"
+        }
+    }
     m_cumulative = new QCheckBox(general);
     m_cumulative->setObjectName("equityCumulativa");
     gen->addRow(fieldLabel("Equity Line Cumulativa:", general), m_cumulative);
@@ -287,18 +267,19 @@ ParametersWindow::ParametersWindow(app::AppState& state, store::SecurityParams& 
     fill();
 }
 
-QWidget* ParametersWindow::addEditor(const char* name, Member member, const QString& label) {
+QWidget* ParametersWindow::addEditor(const ParameterField& field) {
     QWidget* widget = nullptr;
-    const std::string key(name);
+    const std::string key(field.column);
+    const QString label = text(field.label);
     // The boxes take more than a parameter can hold, so that a value out of its range is refused
     // with a message on saving rather than swallowed while it is typed.
-    if (std::holds_alternative<std::int16_t P::*>(member)) {
+    if (field.kind() == ParameterKind::Integer) {
         auto* spin = new QSpinBox(this);
         spin->setRange(-99999, 99999);
         spin->setAlignment(Qt::AlignRight);
         connect(spin, &QSpinBox::valueChanged, this, [this, key] { markEdited(key); });
         widget = spin;
-    } else if (std::holds_alternative<float P::*>(member)) {
+    } else if (field.kind() == ParameterKind::Single) {
         auto* spin = new QDoubleSpinBox(this);
         spin->setDecimals(4);
         spin->setRange(-9999999.0, 9999999.0);
@@ -306,13 +287,30 @@ QWidget* ParametersWindow::addEditor(const char* name, Member member, const QStr
         connect(spin, &QDoubleSpinBox::valueChanged, this, [this, key] { markEdited(key); });
         widget = spin;
     } else {
+        assert(field.kind() == ParameterKind::Boolean);
         auto* check = new QCheckBox(this);
+        // A switch in a form row of its own has its caption beside it in the row.
+        if (field.group != G::General) check->setText(label);
         connect(check, &QCheckBox::toggled, this, [this, key] { markEdited(key); });
         widget = check;
     }
-    widget->setObjectName(name);
-    m_editors[key] = Editor{member, widget, label};
+    widget->setObjectName(key.c_str());
+    m_editors[key] = Editor{&field, widget, label};
     return widget;
+}
+
+void ParametersWindow::addNumberRow(QFormLayout* form, QWidget* box, const ParameterField& field) {
+    QWidget* editor = addEditor(field);
+    const ParameterField* beside = switchBeside(field);
+    if (!beside) {
+        form->addRow(fieldLabel(text(field.label), box), editor);
+        return;
+    }
+    auto* row = new QHBoxLayout;
+    row->addWidget(editor);
+    row->addWidget(addEditor(*beside));
+    row->addStretch(1);
+    form->addRow(fieldLabel(text(field.label), box), row);
 }
 
 QWidget* ParametersWindow::field(const QString& name) const {
@@ -329,16 +327,17 @@ void ParametersWindow::setEditors(const store::SecurityParameters& params, const
         if (!only.empty() && std::find(only.begin(), only.end(), name) == only.end()) continue;
         std::visit(
             [&](auto member) {
-                const auto value = params.*member;
-                if constexpr (std::is_same_v<decltype(value), const bool>) {
+                const auto& value = params.*member;
+                using T = std::remove_cvref_t<decltype(value)>;
+                if constexpr (std::is_same_v<T, bool>) {
                     static_cast<QCheckBox*>(editor.widget)->setChecked(value);
-                } else if constexpr (std::is_same_v<decltype(value), const float>) {
+                } else if constexpr (std::is_same_v<T, float>) {
                     static_cast<QDoubleSpinBox*>(editor.widget)->setValue(static_cast<double>(value));
-                } else {
+                } else if constexpr (std::is_same_v<T, std::int16_t>) {
                     static_cast<QSpinBox*>(editor.widget)->setValue(value);
                 }
             },
-            editor.member);
+            editor.field->member);
     }
 }
 
@@ -352,13 +351,13 @@ store::SecurityParameters ParametersWindow::collect() const {
                     params.*member = static_cast<QCheckBox*>(editor.widget)->isChecked();
                 } else if constexpr (std::is_same_v<T, float>) {
                     params.*member = static_cast<float>(static_cast<QDoubleSpinBox*>(editor.widget)->value());
-                } else {
+                } else if constexpr (std::is_same_v<T, std::int16_t>) {
                     params.*member = static_cast<std::int16_t>(static_cast<QSpinBox*>(editor.widget)->value());
                 }
             },
-            editor.member);
+            editor.field->member);
     }
-    params.preferenzaTS = m_preferred->currentText();
+    params.PreferenzaTS = m_preferred->currentText().toStdString();
     return params;
 }
 
@@ -366,7 +365,7 @@ void ParametersWindow::fill() {
     m_filling = true;
     m_caption->setText(m_record.nome + "  [" + m_record.paniere + "]");
     setEditors(m_record, {});
-    const int preferred = m_preferred->findText(m_record.preferenzaTS.trimmed(), Qt::MatchFixedString);
+    const int preferred = m_preferred->findText(QString::fromStdString(m_record.PreferenzaTS).trimmed(), Qt::MatchFixedString);
     m_preferred->setCurrentIndex(preferred < 0 ? 0 : preferred);
 
     m_chartModel->clear();

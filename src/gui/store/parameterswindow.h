@@ -8,6 +8,7 @@
 
 #include "app/appstate.h"
 #include "store/parametermodels.h"
+#include "store/parametertable.h"
 #include "store/securityparams.h"
 #include "widgets/prompter.h"
 
@@ -17,10 +18,10 @@
 #include <map>
 #include <set>
 #include <string>
-#include <variant>
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -63,15 +64,17 @@ public Q_SLOTS:
     void done(int result) override;  // every way of closing saves first
 
 private:
-    using Member = std::variant<std::int16_t store::SecurityParameters::*, float store::SecurityParameters::*,
-                                bool store::SecurityParameters::*>;
     struct Editor {
-        Member member;
+        const store::ParameterField* field;  // its row of the parameter table
         QWidget* widget;
         QString label;  // the caption beside it, which messages name
     };
 
-    QWidget* addEditor(const char* field, Member member, const QString& label = {});
+    // The editor of a number (a spin box) or a switch (a check box, its caption as its text unless
+    // it stands in a form row of its own).
+    QWidget* addEditor(const store::ParameterField& field);
+    // A number's form row: its caption, its box and the switch that shares its place, if any.
+    void addNumberRow(QFormLayout* form, QWidget* box, const store::ParameterField& field);
     // False, with a message naming the box and the box focused, when an edited number lies outside
     // what its parameter can take (a period of 0, a negative commission, ...).
     bool editedValuesInRange();

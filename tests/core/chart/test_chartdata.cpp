@@ -6,14 +6,13 @@
 #include "analysis/tradingsystems.h"
 #include "base/dates.h"
 #include "chart/chartdata.h"
+#include "store/parametertable.h"
 #include "store/schema.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <string>
-#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -338,76 +337,25 @@ TEST_F(ChartStore, LoadFailsWhenValoriCannotBeRead) {
 // ---- Engine parameters -------------------------------------------------------------------------------
 
 TEST(ChartParams, EveryStoredParameterReachesTheEngineFieldOfTheSameName) {
-    using SP = store::SecurityParameters;
-    using Member = std::variant<std::int16_t SP::*, float SP::*, bool SP::*>;
-    const std::map<std::string, Member> stored = {
-        {"GGMediaM1", &SP::ggMediaM1},
-        {"GGMediaM2", &SP::ggMediaM2},
-        {"GGMediaM3", &SP::ggMediaM3},
-        {"AttivazioneMM1", &SP::attivazioneMM1},
-        {"AttivazioneMM2", &SP::attivazioneMM2},
-        {"AttivazioneMM3", &SP::attivazioneMM3},
-        {"GGBaseRSI", &SP::ggBaseRSI},
-        {"GGMediaMRSI", &SP::ggMediaMRSI},
-        {"GGBaseROC", &SP::ggBaseROC},
-        {"GGMediaMROC", &SP::ggMediaMROC},
-        {"GGMediaMMACD", &SP::ggMediaMMACD},
-        {"GGPistaC", &SP::ggPistaC},
-        {"GGMediaPistaC", &SP::ggMediaPistaC},
-        {"GGMediaVolume", &SP::ggMediaVolume},
-        {"GGBaseStocastico", &SP::ggBaseStocastico},
-        {"GGMediaStocastico", &SP::ggMediaStocastico},
-        {"GGMediaOBV", &SP::ggMediaOBV},
-        {"GGBaseBollinger", &SP::ggBaseBollinger},
-        {"NSTDDEVBollinger", &SP::nstddevBollinger},
-        {"GGBaseVolatilita", &SP::ggBaseVolatilita},
-        {"GGMediaVolatilita", &SP::ggMediaVolatilita},
-        {"GGBaseADX", &SP::ggBaseADX},
-        {"GGMediaADX", &SP::ggMediaADX},
-        {"AttivazioneTSPr", &SP::attivazioneTSPr},
-        {"TipoTSPr", &SP::tipoTSPr},
-        {"TSPrGGBaseRSI", &SP::tsPrGGBaseRSI},
-        {"TSPrSogliaRSI", &SP::tsPrSogliaRSI},
-        {"TSPrGGBaseROC", &SP::tsPrGGBaseROC},
-        {"TSPrGGMediaMROC", &SP::tsPrGGMediaMROC},
-        {"TSPrGGMediaM1", &SP::tsPrGGMediaM1},
-        {"TSPrGGMediaM2", &SP::tsPrGGMediaM2},
-        {"AttivazioneTSSec", &SP::attivazioneTSSec},
-        {"TSSecSogliaPercRSI", &SP::tsSecSogliaPercRSI},
-        {"TSSecSogliaPercROC", &SP::tsSecSogliaPercROC},
-        {"TSSecSogliaPercMACD", &SP::tsSecSogliaPercMACD},
-        {"TSSecSogliaPercPC", &SP::tsSecSogliaPercPC},
-        {"TSSecSogliaPercStocastico", &SP::tsSecSogliaPercStocastico},
-        {"TSSecSogliaPercOBV", &SP::tsSecSogliaPercOBV},
-        {"TSSecSogliaPercVolatilita", &SP::tsSecSogliaPercVolatilita},
-        {"TSSecSogliaPercADX", &SP::tsSecSogliaPercADX},
-        {"TSCommissInFisse", &SP::tsCommissInFisse},
-        {"TSCommissInPerc", &SP::tsCommissInPerc},
-        {"TSCommissOutFisse", &SP::tsCommissOutFisse},
-        {"TSCommissOutPerc", &SP::tsCommissOutPerc},
-    };
-    // Every engine field has its stored field here, so one left out of the mapping shows below.
-    for (const analysis::ParamField& f : analysis::paramFields())
-        EXPECT_TRUE(stored.count(std::string(f.name))) << f.name;
-
-    // One stored field at a time set to a mark: only the engine field of that name carries it.
-    const auto engineValue = [](const analysis::AnalysisParams& p, const analysis::ParamMember& m) {
-        return std::visit([&](auto member) { return static_cast<double>(p.*member); }, m);
-    };
-    for (const auto& [name, member] : stored) {
+    // One stored parameter at a time set to a mark: the engine record carries it in that field only.
+    for (const store::ParameterField& f : store::parameterFields()) {
         store::SecurityParams security;
-        std::visit(
-            [&](auto field) {
-                using T = std::remove_reference_t<decltype(security.*field)>;
-                if constexpr (std::is_same_v<T, bool>) security.*field = true;
-                else if constexpr (std::is_same_v<T, float>) security.*field = 2.75f;
-                else security.*field = 37;
-            },
-            member);
-        const double mark = std::visit([&](auto field) { return static_cast<double>(security.*field); }, member);
+        if (f.kind() == store::ParameterKind::Text) {
+            security.*std::get<std::string store::SecurityParameters::*>(f.member) = "Stocastico";
+            const analysis::AnalysisParams p = analysisParams(security, DisplaySwitches{}, 0);
+            EXPECT_EQ(p.*std::get<std::string store::SecurityParameters::*>(f.member), "Stocastico") << f.column;
+            continue;
+        }
+        const double mark = f.kind() == store::ParameterKind::Boolean ? 1.0
+                            : f.kind() == store::ParameterKind::Single ? 2.75
+                                                                        : 37.0;
+        ASSERT_TRUE(store::setParameterValue(security, f, mark)) << f.column;
         const analysis::AnalysisParams p = analysisParams(security, DisplaySwitches{}, 0);
-        for (const analysis::ParamField& f : analysis::paramFields())
-            EXPECT_EQ(engineValue(p, f.member), f.name == name ? mark : 0.0) << "set " << name << ", read " << f.name;
+        for (const store::ParameterField& g : store::parameterFields()) {
+            if (g.kind() == store::ParameterKind::Text) continue;
+            EXPECT_EQ(store::parameterValue(p, g), g.column == f.column ? mark : 0.0)
+                << "set " << f.column << ", read " << g.column;
+        }
     }
 }
 
@@ -564,12 +512,12 @@ TEST(ChartLegendText, TitleAveragesOscillatorBandsAndSar) {
     inputs.appTitle = "Kalviren";
     inputs.security.name = "Eni";
     inputs.security.group = "Milano";
-    inputs.security.attivazioneMM1 = true;
-    inputs.security.ggMediaM1 = 20;
-    inputs.security.ggMediaM2 = 50;  // not active: left out
-    inputs.security.attivazioneMM3 = true;
-    inputs.security.ggMediaM3 = 200;
-    inputs.security.ggBaseBollinger = 21;
+    inputs.security.AttivazioneMM1 = true;
+    inputs.security.GGMediaM1 = 20;
+    inputs.security.GGMediaM2 = 50;  // not active: left out
+    inputs.security.AttivazioneMM3 = true;
+    inputs.security.GGMediaM3 = 200;
+    inputs.security.GGBaseBollinger = 21;
     analysis::ChartSeries series;
     series.oscillator.legend = ",   Volatilit\xc3\xa0 base 20g + Media Mobile a 10g";  // UTF-8
 
@@ -580,7 +528,7 @@ TEST(ChartLegendText, TitleAveragesOscillatorBandsAndSar) {
     inputs.switches.bollinger = true;
     inputs.switches.sar = true;
     series.oscillator.legend.clear();
-    inputs.security.attivazioneMM1 = inputs.security.attivazioneMM3 = false;
+    inputs.security.AttivazioneMM1 = inputs.security.AttivazioneMM3 = false;
     EXPECT_EQ(chartLegend(inputs, series),
               QStringLiteral("Kalviren  -  Titolo:  Eni  [Milano] + Bollinger Bands a 21g + Parabolic SAR"));
 }
@@ -752,9 +700,9 @@ TEST_F(ChartDataTest, AFailingValoriReadIsAnErrorAndFailingExtrasAreLeftOut) {
 
 TEST_F(ChartDataTest, BandsWidenThePriceBoundsAndSoTheLevelsShown) {
     // Closes alternating 10 and 12 with three deviations: the bands reach well beyond 9.5 ... 12.5.
-    inputs.security.ggBaseBollinger = 4;
-    inputs.security.nstddevBollinger = 3;
-    inputs.security.allarmeSL = true;
+    inputs.security.GGBaseBollinger = 4;
+    inputs.security.NSTDDEVBollinger = 3;
+    inputs.security.AllarmeSL = true;
     addLevel(1, "<=", 13.5f, true, false);
     addLevel(1, "<", 11, true, false);
 
@@ -784,8 +732,8 @@ TEST_F(ChartDataTest, BandsWidenThePriceBoundsAndSoTheLevelsShown) {
 TEST_F(ChartDataTest, EmptyOverlayPointsLeaveTheBoundsAlone) {
     // An active average of period 0 computes nothing (0 throughout); the equity line without any
     // system has no points (kNoPoint throughout). Neither may pull the bounds off the prices.
-    inputs.security.attivazioneMM1 = true;
-    inputs.security.ggMediaM1 = 0;
+    inputs.security.AttivazioneMM1 = true;
+    inputs.security.GGMediaM1 = 0;
     inputs.switches.equityLine = true;
     ASSERT_TRUE(data.refresh(db, inputs).ok());
     ASSERT_EQ(data.series().equity.size(), 110u);
@@ -815,10 +763,10 @@ TEST_F(ChartDataTest, OperationsOfTheDisplayedBarsOnlyWhenAsked) {
 
 TEST_F(ChartDataTest, LegendCarriesTheEngineSuffixAsUtf8) {
     inputs.indicatore = 6;  // "Volatilità Storica"
-    inputs.security.ggBaseVolatilita = 20;
-    inputs.security.ggMediaVolatilita = 10;
-    inputs.security.attivazioneMM2 = true;
-    inputs.security.ggMediaM2 = 50;
+    inputs.security.GGBaseVolatilita = 20;
+    inputs.security.GGMediaVolatilita = 10;
+    inputs.security.AttivazioneMM2 = true;
+    inputs.security.GGMediaM2 = 50;
     inputs.switches.sar = true;
     ASSERT_TRUE(data.refresh(db, inputs).ok());
     EXPECT_EQ(data.legend(), QStringLiteral("Kalviren  -  Titolo:  Eni  [Milano],   Media Mobile 2 a 50g,   "

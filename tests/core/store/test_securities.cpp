@@ -1,5 +1,6 @@
 // Creating a security with its defaults and deleting it with every row that refers to it.
 
+#include "store/parametertable.h"
 #include "store/schema.h"
 #include "store/securities.h"
 
@@ -59,10 +60,10 @@ TEST(Securities, CreateSetsTheDefaultsTheCodeAndTheChartModel) {
     EXPECT_EQ(st.getFloat(9), 2.0f);
     EXPECT_EQ(st.getText(10), "RSI");
 
-    // Every default names a real field of Titoli.
+    // Every parameter the new security is given names a real field of Titoli.
     const auto columns = db.columnNames("Titoli");
-    for (const ParameterDefault& d : newSecurityDefaults())
-        EXPECT_NE(std::find(columns.begin(), columns.end(), std::string(d.field)), columns.end()) << d.field;
+    for (const ParameterField& f : parameterFields())
+        EXPECT_NE(std::find(columns.begin(), columns.end(), std::string(f.column)), columns.end()) << f.column;
 }
 
 TEST(Securities, DeleteLeavesTheRnInNoTableAndOthersUntouched) {

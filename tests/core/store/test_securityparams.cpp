@@ -63,16 +63,16 @@ SecurityRecord distinctRecord(bool flip) {
         default: break;
         }
     }
-    bool* switches[] = {&r.attivazioneMM1, &r.attivazioneMM2,   &r.attivazioneMM3, &r.attivazioneTSPr,
-                        &r.tipoTSPr,       &r.attivazioneTSSec, &r.allarmeTSPr,    &r.allarmeTSSec,
-                        &r.allarmePerfUp,  &r.allarmePerfDown,  &r.allarmeSL,      &r.allarmeTP,
-                        &r.flagTrading};
+    bool* switches[] = {&r.AttivazioneMM1, &r.AttivazioneMM2,   &r.AttivazioneMM3, &r.AttivazioneTSPr,
+                        &r.TipoTSPr,       &r.AttivazioneTSSec, &r.AllarmeTSPr,    &r.AllarmeTSSec,
+                        &r.AllarmePerfUp,  &r.AllarmePerfDown,  &r.AllarmeSL,      &r.AllarmeTP,
+                        &r.FlagTrading};
     for (bool* f : switches) *f = ((flags++ % 2) == 0) != flip;
-    QString* textFields[] = {&r.nome,      &r.paniere,          &r.tipo,      &r.commento,        &r.ticker1,
-                             &r.ticker2,   &r.ticker3,          &r.ticker4,   &r.ticker5,         &r.ticker6,
-                             &r.preferenzaTS, &r.aux1,          &r.noteBreve, &r.operativitaBreve, &r.noteLungo,
-                             &r.operativitaLungo};
+    QString* textFields[] = {&r.nome,    &r.paniere, &r.tipo,    &r.commento,  &r.ticker1,          &r.ticker2,
+                             &r.ticker3, &r.ticker4, &r.ticker5, &r.ticker6,   &r.aux1,             &r.noteBreve,
+                             &r.operativitaBreve,    &r.noteLungo,             &r.operativitaLungo};
     for (QString* t : textFields) *t = QString("testo %1 è%2").arg(++texts).arg(flip ? "!" : "");
+    r.PreferenzaTS = QString("testo %1 è%2").arg(++texts).arg(flip ? "!" : "").toStdString();
     return r;
 }
 
@@ -102,7 +102,7 @@ TEST(SecurityParams, LoadTakesTheValueDatesOfThisSecurityOnly) {
     EXPECT_EQ(p->rn, eni);
     EXPECT_EQ(p->name, "Eni");
     EXPECT_EQ(p->group, "S&P/MIB");
-    EXPECT_EQ(p->ggBaseADX, 14) << "the parameters come from the row";
+    EXPECT_EQ(p->GGBaseADX, 14) << "the parameters come from the row";
     EXPECT_FALSE(p->cumulativeEquity);
 
     const auto empty = addSecurity(db, "Senza Valori");
@@ -163,7 +163,7 @@ TEST(SecurityRecord, EveryFieldRoundTripsThroughWriteAndRead) {
         }
         EXPECT_EQ(read->nome, edited.nome);
         EXPECT_EQ(read->operativitaLungo, edited.operativitaLungo);
-        EXPECT_EQ(read->tsSecSogliaPercADX, edited.tsSecSogliaPercADX) << "a Single comes back as the same float";
+        EXPECT_EQ(read->TSSecSogliaPercADX, edited.TSSecSogliaPercADX) << "a Single comes back as the same float";
     }
     EXPECT_EQ(securityRecordFields().size(), 68u);
 }
@@ -175,7 +175,7 @@ TEST(SecurityRecord, AWindowWritesOnlyWhatItEditedAndKeepsAnotherWritersWork) {
     SecurityRecord archive = *readSecurityRecord(db, rn);
     SecurityRecord parameters = *readSecurityRecord(db, rn);
 
-    parameters.ggBaseRSI = 21;
+    parameters.GGBaseRSI = 21;
     parameters.aux1 = "Analisi Lineare 1 Anno";
     ASSERT_TRUE(writeSecurityFields(db, rn, parameters, {"GGBaseRSI", "Aux1"}).ok());
 
@@ -185,7 +185,7 @@ TEST(SecurityRecord, AWindowWritesOnlyWhatItEditedAndKeepsAnotherWritersWork) {
 
     auto now = readSecurityRecord(db, rn);
     ASSERT_TRUE(now.ok());
-    EXPECT_EQ(now->ggBaseRSI, 21) << "the archive window's save kept the parameters window's work";
+    EXPECT_EQ(now->GGBaseRSI, 21) << "the archive window's save kept the parameters window's work";
     EXPECT_EQ(now->aux1, "Analisi Lineare 1 Anno");
     EXPECT_EQ(now->nome, "ENI SpA");
     EXPECT_EQ(now->ticker3, "ENI.MI");
@@ -218,7 +218,7 @@ TEST(SecurityRecord, CreateFromTheArchiveWindowKeepsTheDefaultsAndTheTypedCodes)
     typed.commento = "energia";
     typed.ticker3 = "ENI.MI";
     typed.ticker6 = " ";
-    typed.ggBaseRSI = 99;  // not the window's to set: the defaults win
+    typed.GGBaseRSI = 99;  // not the window's to set: the defaults win
     auto rn = CreateSecurityRecord(db, typed);
     ASSERT_TRUE(rn.ok()) << rn.error().message;
     auto r = readSecurityRecord(db, *rn);
@@ -227,9 +227,9 @@ TEST(SecurityRecord, CreateFromTheArchiveWindowKeepsTheDefaultsAndTheTypedCodes)
     EXPECT_EQ(r->commento, "energia");
     EXPECT_EQ(r->ticker3, "ENI.MI");
     EXPECT_EQ(r->ticker6, " ");
-    EXPECT_EQ(r->ggBaseADX, 14);
-    EXPECT_EQ(r->ggMediaADX, 14);
-    EXPECT_EQ(r->ggBaseRSI, 14);
+    EXPECT_EQ(r->GGBaseADX, 14);
+    EXPECT_EQ(r->GGMediaADX, 14);
+    EXPECT_EQ(r->GGBaseRSI, 14);
 }
 
 TEST(SecurityList, OrderIsTipoPaniereNome) {
@@ -294,8 +294,8 @@ TEST(ParameterText, NumbersWithAPointWhateverTheField) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " <- \"" + c.text + "\"");
         SecurityParameters p;
-        p.ggBaseRSI = 14;
-        p.nstddevBollinger = 2;
+        p.GGBaseRSI = 14;
+        p.NSTDDEVBollinger = 2;
         EXPECT_EQ(setParameterFromText(p, c.field, QString(c.text)), c.ok);
         const auto after = parameterText(p, c.field);
         if (c.after) {
@@ -306,21 +306,21 @@ TEST(ParameterText, NumbersWithAPointWhateverTheField) {
         }
     }
     SecurityParameters p;
-    p.tsPrSogliaRSI = 0.1f;
+    p.TSPrSogliaRSI = 0.1f;
     ASSERT_TRUE(setParameterFromText(p, "TSPrSogliaRSI", *parameterText(p, "TSPrSogliaRSI")));
-    EXPECT_EQ(p.tsPrSogliaRSI, 0.1f) << "the shortest text reads back as the same float";
+    EXPECT_EQ(p.TSPrSogliaRSI, 0.1f) << "the shortest text reads back as the same float";
 }
 
 TEST(ParameterModels, PrimarySystemModelRoundTripsWithItsSixLines) {
     TempFolder tmp;
     SecurityParameters p;
-    p.tsPrGGBaseRSI = 14;
-    p.tsPrSogliaRSI = 52.5f;
-    p.tsPrGGBaseROC = 10;
-    p.tsPrGGMediaMROC = 9;
-    p.tsPrGGMediaM1 = 20;
-    p.tsPrGGMediaM2 = 50;
-    p.ggBaseRSI = 33;  // not part of the model
+    p.TSPrGGBaseRSI = 14;
+    p.TSPrSogliaRSI = 52.5f;
+    p.TSPrGGBaseROC = 10;
+    p.TSPrGGMediaMROC = 9;
+    p.TSPrGGMediaM1 = 20;
+    p.TSPrGGMediaM2 = 50;
+    p.GGBaseRSI = 33;  // not part of the model
     const QString path = tmp.file("rsi.mpt");
     ASSERT_TRUE(saveParameterModel(path, ParameterModel::PrimarySystem, p).ok());
     EXPECT_EQ(test::readAll(path), QByteArray("14\r\n52.5\r\n10\r\n9\r\n20\r\n50\r\n"));
@@ -331,12 +331,12 @@ TEST(ParameterModels, PrimarySystemModelRoundTripsWithItsSixLines) {
     EXPECT_EQ(r->filled.size(), 6u);
     EXPECT_TRUE(r->warnings.empty());
     SecurityParameters expected;
-    expected.tsPrGGBaseRSI = 14;
-    expected.tsPrSogliaRSI = 52.5f;
-    expected.tsPrGGBaseROC = 10;
-    expected.tsPrGGMediaMROC = 9;
-    expected.tsPrGGMediaM1 = 20;
-    expected.tsPrGGMediaM2 = 50;
+    expected.TSPrGGBaseRSI = 14;
+    expected.TSPrSogliaRSI = 52.5f;
+    expected.TSPrGGBaseROC = 10;
+    expected.TSPrGGMediaMROC = 9;
+    expected.TSPrGGMediaM1 = 20;
+    expected.TSPrGGMediaM2 = 50;
     EXPECT_TRUE(loaded == expected) << "only the six fields of the model change";
 }
 
@@ -352,11 +352,11 @@ TEST(ParameterModels, IndicatorModelFollowsItsOrderAndAShortFileFillsOnlyItsLine
     ASSERT_TRUE(saveParameterModel(full, ParameterModel::Indicators, p).ok());
     EXPECT_EQ(test::readAll(full), QByteArray("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n13\r\n"
                                               "14\r\n15\r\n16\r\n17.5\r\n18\r\n19\r\n20\r\n"));
-    EXPECT_EQ(p.ggMediaM1, 1);
-    EXPECT_EQ(p.ggBaseBollinger, 16);
-    EXPECT_EQ(p.nstddevBollinger, 17.5f);
-    EXPECT_EQ(p.ggMediaVolume, 18);
-    EXPECT_EQ(p.ggMediaADX, 20);
+    EXPECT_EQ(p.GGMediaM1, 1);
+    EXPECT_EQ(p.GGBaseBollinger, 16);
+    EXPECT_EQ(p.NSTDDEVBollinger, 17.5f);
+    EXPECT_EQ(p.GGMediaVolume, 18);
+    EXPECT_EQ(p.GGMediaADX, 20);
 
     // Four lines, LF ends, the third not a number: fields 1, 2 and 4 change, 3 and 5..20 stay.
     const QString shortFile = tmp.file("corto.mpi");
@@ -369,9 +369,9 @@ TEST(ParameterModels, IndicatorModelFollowsItsOrderAndAShortFileFillsOnlyItsLine
     EXPECT_NE(r->warnings[0].find("riga 3"), std::string::npos) << r->warnings[0];
     EXPECT_NE(r->warnings[0].find("GGMediaM3"), std::string::npos);
     SecurityParameters expected = p;
-    expected.ggMediaM1 = 30;
-    expected.ggMediaM2 = 40;
-    expected.ggBaseRSI = 7;
+    expected.GGMediaM1 = 30;
+    expected.GGMediaM2 = 40;
+    expected.GGBaseRSI = 7;
     EXPECT_TRUE(loaded == expected);
 
     SecurityParameters untouched = p;

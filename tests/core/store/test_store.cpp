@@ -238,6 +238,8 @@ TEST(SchemaUpgrade, PreviousLayoutGainsTheFourFieldsFilled) {
                                         c.missing.end();
                 if (wasMissing) {
                     EXPECT_EQ(st.getInt(col), titoliUpgradeFields()[static_cast<std::size_t>(col)].fill);
+                    const int newSecurity[] = {0, 14, 14, 0};  // what a new security gets in these four
+                    EXPECT_EQ(st.getInt(col), newSecurity[col]);
                 }
             }
             if (c.missing.empty()) {

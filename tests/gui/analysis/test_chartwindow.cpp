@@ -140,7 +140,7 @@ protected:
 
 TEST_F(ChartWindowTest, StartsOnTheLastSixMonthsWithCandlesAndTheDefaultSwitches) {
     store::SecurityRecord pref;
-    pref.preferenzaTS = "MACD";
+    pref.PreferenzaTS = "MACD";
     setField(eni, "PreferenzaTS", pref);
     const int windowsBefore = state.dataWindowsOpen;
 
@@ -280,7 +280,7 @@ TEST_F(ChartWindowTest, TheOscillatorFollowsThePreferenceOfEachSecurityOpened) {
     gui::ChartWindow* w = open(eni);
     for (const auto& [preference, index] : cases) {
         store::SecurityRecord pref;
-        pref.preferenzaTS = QString::fromUtf8(preference);
+        pref.PreferenzaTS = preference;
         setField(fiat, "PreferenzaTS", pref);
         w->indicatorList()->setCurrentIndex(2);
         open(fiat);
@@ -506,7 +506,7 @@ TEST_F(ChartWindowTest, PreviousAndNextFollowThePickersTreeWhenTheSecurityWasCho
     // chart. The rebuilt group no longer holds FIAT, and "next" lands on SNAM, the node that took its
     // place, rather than skipping it.
     store::SecurityRecord flagged;
-    flagged.flagTrading = true;
+    flagged.FlagTrading = true;
     for (std::int32_t rn : {eni, fiat, snam}) setField(rn, "FlagTrading", flagged);
     window->picker().unload();
     ASSERT_EQ(pickInTree(fiat, "Tutti i Titoli con Flag per il Trading"), fiat);
@@ -816,23 +816,23 @@ TEST_F(ChartWindowTest, TheTradingFlagButtonWritesTheFlagAndSwaps) {
     open(eni);
 
     on->click();
-    EXPECT_TRUE(record(eni).flagTrading);
-    EXPECT_TRUE(state.securityParams.flagTrading);
+    EXPECT_TRUE(record(eni).FlagTrading);
+    EXPECT_TRUE(state.securityParams.FlagTrading);
     EXPECT_TRUE(on->isHidden());
     EXPECT_FALSE(off->isHidden());
     EXPECT_EQ(w->tradingOffset(), 0);
     EXPECT_FALSE(window->picker().isLoaded());
 
     off->click();
-    EXPECT_FALSE(record(eni).flagTrading);
-    EXPECT_FALSE(state.securityParams.flagTrading);
+    EXPECT_FALSE(record(eni).FlagTrading);
+    EXPECT_FALSE(state.securityParams.FlagTrading);
     EXPECT_FALSE(on->isHidden());
     EXPECT_TRUE(off->isHidden());
     EXPECT_EQ(w->tradingOffset(), -1);
 
     // Another security shows its own flag.
     store::SecurityRecord flag;
-    flag.flagTrading = true;
+    flag.FlagTrading = true;
     setField(fiat, "FlagTrading", flag);
     open(fiat);
     EXPECT_TRUE(on->isHidden());
@@ -975,7 +975,7 @@ TEST_F(ChartWindowTest, CommandsPassTheirTipFirstAndACancelledTipChangesNothing)
          [&] { w->toolButton("Imposta la visualizzazione ottimizzata da Titoli a Fondi e viceversa")->click(); },
          [&] { return !w->isFundsView(); }},
         {"trading flag", "06.03.13.00", [&] { w->toolButton("Attiva la segnalazione per il Trading")->click(); },
-         [&] { return !record(eni).flagTrading && !state.securityParams.flagTrading; }},
+         [&] { return !record(eni).FlagTrading && !state.securityParams.FlagTrading; }},
         {"automatic redraw", "06.03.15.00",
          [&] { w->toolButton("Attiva la Rigenerazione Automatica del Grafico")->click(); },
          [&] { return prompter.asked.empty() && !w->autoRedrawTimer()->isActive(); }},

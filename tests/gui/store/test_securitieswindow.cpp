@@ -238,7 +238,7 @@ TEST_F(ArchiveTest, SavingWritesOnlyTheEditedFieldsThroughDbText) {
 
     // Another window stores its work on the same security after this one has read it.
     store::SecurityRecord other = record(eni);
-    other.ggBaseRSI = 21;
+    other.GGBaseRSI = 21;
     other.ticker2 = "ALTRO";
     write(eni, other, {"GGBaseRSI", "Ticker2"});
 
@@ -254,7 +254,7 @@ TEST_F(ArchiveTest, SavingWritesOnlyTheEditedFieldsThroughDbText) {
     EXPECT_EQ(r.ticker3, "ENI.MI");
     EXPECT_EQ(r.commento, " ") << "an empty text is stored as one blank";
     EXPECT_EQ(r.tipo, "INDICE");
-    EXPECT_EQ(r.ggBaseRSI, 21) << "not edited here: the other window's value stays";
+    EXPECT_EQ(r.GGBaseRSI, 21) << "not edited here: the other window's value stays";
     EXPECT_EQ(r.ticker2, "ALTRO");
     EXPECT_EQ(w->currentRN(), eni) << "the saved row stays current";
     EXPECT_EQ(w->field("Ticker2")->text(), "ALTRO") << "shown as now stored";
@@ -295,9 +295,9 @@ TEST_F(ArchiveTest, NewRowIsStoredWithTheDefaultsOnlyWhenSavedOrNamed) {
     EXPECT_EQ(r.tipo, "TITOLO");
     EXPECT_EQ(r.paniere, "S&P/MIB");
     EXPECT_EQ(r.ticker3, "ZN.MI");
-    EXPECT_EQ(r.ggBaseADX, 14);
-    EXPECT_EQ(r.ggMediaADX, 14);
-    EXPECT_EQ(r.tsSecSogliaPercADX, 0.0f);
+    EXPECT_EQ(r.GGBaseADX, 14);
+    EXPECT_EQ(r.GGMediaADX, 14);
+    EXPECT_EQ(r.TSSecSogliaPercADX, 0.0f);
     EXPECT_EQ(state.currentSecurityRN, rn);
     EXPECT_EQ(w->counterLabel()->text(), "Record: 2 di 2");
     EXPECT_FALSE(main->picker().isLoaded()) << "the new security must appear in the picker";
@@ -571,13 +571,13 @@ TEST_F(ParametersTest, EveryParameterRoundTripsThroughTheWindow) {
     }
     EXPECT_EQ(n, 51) << "every parameter of Titoli but the preferred indicator has an editor";
     // The switches, inverted by their clicks.
-    for (bool* b : {&expected.attivazioneMM1, &expected.attivazioneMM2, &expected.attivazioneMM3,
-                    &expected.attivazioneTSPr, &expected.tipoTSPr, &expected.attivazioneTSSec, &expected.allarmeTSPr,
-                    &expected.allarmeTSSec, &expected.allarmePerfUp, &expected.allarmePerfDown, &expected.allarmeSL,
-                    &expected.allarmeTP, &expected.flagTrading})
+    for (bool* b : {&expected.AttivazioneMM1, &expected.AttivazioneMM2, &expected.AttivazioneMM3,
+                    &expected.AttivazioneTSPr, &expected.TipoTSPr, &expected.AttivazioneTSSec, &expected.AllarmeTSPr,
+                    &expected.AllarmeTSSec, &expected.AllarmePerfUp, &expected.AllarmePerfDown, &expected.AllarmeSL,
+                    &expected.AllarmeTP, &expected.FlagTrading})
         *b = !*b;
     p->preferredIndicator()->setCurrentText("OBV");
-    expected.preferenzaTS = "OBV";
+    expected.PreferenzaTS = "OBV";
 
     p->button("aggiorna")->click();
     const auto stored = record(rn);
@@ -599,9 +599,9 @@ TEST_F(ParametersTest, EveryParameterRoundTripsThroughTheWindow) {
     EXPECT_EQ(archive->parametersWindow(), nullptr);
     p = openParameters();
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(static_cast<QSpinBox*>(p->field("GGMediaADX"))->value(), expected.ggMediaADX);
+    EXPECT_EQ(static_cast<QSpinBox*>(p->field("GGMediaADX"))->value(), expected.GGMediaADX);
     EXPECT_EQ(static_cast<QDoubleSpinBox*>(p->field("TSCommissOutPerc"))->value(),
-              static_cast<double>(expected.tsCommissOutPerc));
+              static_cast<double>(expected.TSCommissOutPerc));
     EXPECT_EQ(p->preferredIndicator()->currentText(), "OBV");
 }
 
@@ -610,23 +610,23 @@ TEST_F(ParametersTest, SavesOnlyItsEditsAndShowsWhatOthersStored) {
     ASSERT_NE(p, nullptr);
     // Saved elsewhere while the window is open.
     store::SecurityRecord other = record(rn);
-    other.ggBaseROC = 33;
+    other.GGBaseROC = 33;
     other.nome = "ENI";
     write(rn, other, {"GGBaseROC", "Nome"});
 
     static_cast<QSpinBox*>(p->field("GGBaseRSI"))->setValue(21);
     p->button("aggiorna")->click();
     const auto r = record(rn);
-    EXPECT_EQ(r.ggBaseRSI, 21);
-    EXPECT_EQ(r.ggBaseROC, 33);
+    EXPECT_EQ(r.GGBaseRSI, 21);
+    EXPECT_EQ(r.GGBaseROC, 33);
     EXPECT_EQ(r.nome, "ENI");
     EXPECT_EQ(static_cast<QSpinBox*>(p->field("GGBaseROC"))->value(), 33);
-    EXPECT_EQ(state.securityParams.ggBaseROC, 33);
+    EXPECT_EQ(state.securityParams.GGBaseROC, 33);
 
     // "&Chiudi" saves too.
     static_cast<QSpinBox*>(p->field("GGMediaOBV"))->setValue(44);
     p->button("chiudi")->click();
-    EXPECT_EQ(record(rn).ggMediaOBV, 44);
+    EXPECT_EQ(record(rn).GGMediaOBV, 44);
 }
 
 TEST_F(ParametersTest, PrimarySystemKindSwitchesItsGroupsAndLastRun) {
@@ -728,9 +728,9 @@ TEST_F(ParametersTest, ModelButtonsSaveAndLoadThroughTheirDialogs) {
 
     p->button("aggiorna")->click();
     const auto r = record(rn);
-    EXPECT_EQ(r.tsPrGGBaseRSI, 30) << "a loaded model is saved like typed values";
-    EXPECT_EQ(r.tsPrSogliaRSI, 61.5f);
-    EXPECT_EQ(r.ggMediaM1, 7);
+    EXPECT_EQ(r.TSPrGGBaseRSI, 30) << "a loaded model is saved like typed values";
+    EXPECT_EQ(r.TSPrSogliaRSI, 61.5f);
+    EXPECT_EQ(r.GGMediaM1, 7);
 }
 
 TEST_F(ParametersTest, CumulativeEquityStaysInMemoryAndTradingFlagUnloadsThePicker) {
@@ -751,11 +751,11 @@ TEST_F(ParametersTest, CumulativeEquityStaysInMemoryAndTradingFlagUnloadsThePick
     static_cast<QCheckBox*>(p->field("FlagTrading"))->click();
     EXPECT_FALSE(main->picker().isLoaded());
     p->button("chiudi")->click();
-    EXPECT_TRUE(record(rn).flagTrading);
+    EXPECT_TRUE(record(rn).FlagTrading);
 
     // Program-wide: the switch outlives the window and a new load of the security.
     p = openParameters();
     EXPECT_TRUE(p->cumulativeEquity()->isChecked());
     EXPECT_TRUE(state.securityParams.cumulativeEquity);
-    EXPECT_TRUE(state.securityParams.flagTrading);
+    EXPECT_TRUE(state.securityParams.FlagTrading);
 }

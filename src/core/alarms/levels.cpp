@@ -3,6 +3,7 @@
 #include "base/dates.h"
 #include "base/texthelpers.h"
 #include "store/schema.h"
+#include "store/values.h"
 
 #include <QMetaType>
 
@@ -172,8 +173,7 @@ struct SecurityClose {
 class SecurityCloses {
 public:
     explicit SecurityCloses(Database& db)
-        : m_security(db, "SELECT Nome, AllarmeSL, AllarmeTP FROM Titoli WHERE RN=?1"),
-          m_last(db, "SELECT Chiusura FROM Valori WHERE RNTitolo=?1 ORDER BY Data DESC LIMIT 1") {}
+        : m_security(db, "SELECT Nome, AllarmeSL, AllarmeTP FROM Titoli WHERE RN=?1"), m_closes(db) {}
 
     // Levels come by security: a new security is read, the same one is served from the last read.
     const SecurityClose& of(std::int32_t rn) {
@@ -186,12 +186,12 @@ public:
             m_current.nome = m_security.getText(0);
             m_current.allarmeSL = m_security.getBool(1);
             m_current.allarmeTP = m_security.getBool(2);
-            m_last.bind(1, rn);
-            if (m_last.step()) {
+            auto last = m_closes.last(rn);
+            if (!last) throw DbError(0, last.error().message);
+            if (*last) {
                 m_current.usable = true;
-                m_current.close = m_last.getFloat(0);
+                m_current.close = (*last)->chiusura;
             }
-            m_last.reset();
         }
         m_security.reset();
         return m_current;
@@ -199,7 +199,7 @@ public:
 
 private:
     Statement m_security;
-    Statement m_last;
+    store::CloseReader m_closes;
     bool m_loaded = false;
     std::int32_t m_rn = 0;
     SecurityClose m_current;

@@ -2,7 +2,9 @@
 // The store layer: a thin RAII wrapper over the SQLite C API. A Database is one open connection
 // (one file, open for the whole run), a Statement one prepared statement bound to it, a Transaction
 // rolls back unless committed. Inside store/ failures throw DbError; public store functions turn it
-// into a Result so that no exception crosses a core header.
+// into a Result so that no exception crosses a core header. Statement, Transaction and the members
+// of Database that run SQL are for store/ alone: the layers above call store functions, and group
+// several into one transaction with inTransaction.
 
 #include "base/result.h"
 
@@ -136,6 +138,9 @@ private:
     std::shared_ptr<ConnectionNotes> m_notes;
 };
 
+// Rolls back unless committed. Opened while another transaction is open, it is a savepoint inside
+// that one: its rollback undoes its own statements only, and its commit leaves them to the outer
+// transaction's commit.
 class Transaction {
 public:
     explicit Transaction(Database& db);
@@ -146,6 +151,7 @@ public:
 
 private:
     Database& m_db;
+    bool m_nested = false;
     bool m_done = false;
 };
 
@@ -172,6 +178,33 @@ auto guarded(std::string where, F&& f) -> typename ResultOf<decltype(f())>::type
     } catch (const DbError& e) {
         return toError(e, std::move(where));
     }
+}
+
+// Runs f inside one Transaction, so that the store calls it makes stand or fall together: committed
+// when f succeeds; rolled back when f returns an Error (which is the result) or a statement fails
+// (its failure is the Error, at `where`). Inside another transaction it is a savepoint of that one.
+// f returns what guarded accepts. This is how the layers above compose store functions:
+//   inTransaction(db, "Operazioni", [&]() -> Result<void> {
+//       auto sale = insertOperation(db, row);
+//       if (!sale) return sale.error();      // nothing of the sale stays
+//       return closeLot(db, lotRN, *sale);
+//   });
+template <typename F>
+auto inTransaction(Database& db, std::string where, F&& f) -> typename ResultOf<decltype(f())>::type {
+    using R = typename ResultOf<decltype(f())>::type;
+    return guarded(std::move(where), [&]() -> R {
+        Transaction tx(db);
+        R result = [&]() -> R {
+            if constexpr (std::is_void_v<decltype(f())>) {
+                f();
+                return R{};
+            } else {
+                return f();
+            }
+        }();
+        if (result.ok()) tx.commit();
+        return result;
+    });
 }
 
 }  // namespace kalviren::store

@@ -36,6 +36,10 @@ std::span<const ParameterDefault> newSecurityDefaults();
 // Adds the security with its defaults; returns its RN. Texts pass the database-text rule.
 Result<std::int32_t> CreateSecurity(Database& db, const NewSecurity& security);
 
+// The security whose Ticker<field> (1 to 6, the index "kt<field>") is `code` without regard to case;
+// of several, the lowest RN. 0 when none has it.
+Result<std::int32_t> findSecurityByTicker(Database& db, int field, const QString& code);
+
 // The grid view of the archive: RN (hidden, locked), Nome, Paniere, Tipo, Commento and the six
 // tickers, by Tipo, Paniere, Nome.
 GridQuery securitiesGridQuery();

@@ -103,12 +103,11 @@ Result<void> ValuesModel::setSecurity(std::int32_t rn) {
     std::fill(m_pendingSet.begin(), m_pendingSet.end(), false);
     Result<void> outcome;
     if (rn != 0) {
-        auto rows = store::readSecurityValues(*m_state.dataDb, rn);
-        if (rows) {
+        if (auto read = store::readValues(*m_state.dataDb, rn, {}, m_rows); read) {
             m_rn = rn;
-            m_rows = std::move(*rows);
         } else {
-            outcome = rows.error();
+            m_rows.clear();
+            outcome = read.error();
         }
     }
     endResetModel();

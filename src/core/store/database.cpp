@@ -102,6 +102,15 @@ Result<Database> Database::open(const std::string& path, OpenMode mode) {
     }
 }
 
+Result<void> Database::readCatalogue() {
+    try {
+        exec("SELECT COUNT(*) FROM sqlite_master");
+        return {};
+    } catch (const DbError& e) {
+        return toError(e, m_path);
+    }
+}
+
 void Database::close() {
     if (m_db) {
         sqlite3_close_v2(m_db);

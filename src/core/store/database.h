@@ -63,6 +63,9 @@ public:
 
     // The Result form for callers outside store/: the message names the file.
     static Result<Database> open(const std::string& path, OpenMode mode);
+    // Reads the catalogue, the first access to the file's pages: a damaged file, or one that
+    // another program holds, fails here with the engine's own reason.
+    Result<void> readCatalogue();
 
     void exec(std::string_view sql);
     Statement prepare(std::string_view sql);

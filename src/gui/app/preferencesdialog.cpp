@@ -120,7 +120,7 @@ void PreferencesDialog::onOk() {
 }
 
 void PreferencesDialog::onResetTips() {
-    if (auto reset = app::resetAllCommandTips(*m_state.systemDb); !reset) {
+    if (auto reset = store::showAllCommandTips(*m_state.systemDb); !reset) {
         m_prompter.message(this, Prompter::Icon::Critical, m_state.appTitle,
                            QString::fromStdString(reset.error().message));
         return;

@@ -386,7 +386,7 @@ void ValuesWindow::showRow(int index) {
         m_nome->setText(e.nome.trimmed());
         m_paniere->setText(e.paniere.trimmed());
         m_tipo->setText(e.tipo.trimmed());
-        m_state.currentSecurityRN = e.rn;
+        m_state.securityChanged(e.rn);
     }
     m_counter->setText("Record: " + QString::number(position()) + " di " + QString::number(count()));
     for (QToolButton* b : m_nav) b->setEnabled(!m_list.empty());

@@ -78,36 +78,28 @@ Result<std::optional<float>> closeOnDate(Database& db, std::int32_t rn, std::int
     return CloseReader(db).on(rn, day);
 }
 
-Result<void> ValueWriter::upsert(std::int32_t rn, const ValueRow& r) {
+Result<void> ValueWriter::write(std::int32_t rn, const ValueRow& r, bool keepStoredVolume, bool rewriteChange) {
     return guarded(kWhere, [&] {
-        if (!m_upsert) {
-            m_upsert.emplace(m_db,
-                             "INSERT INTO Valori (RNTitolo, Data, Apertura, Massimo, Minimo, Chiusura, Volume, "
-                             "Differenza) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) "
-                             "ON CONFLICT (RNTitolo, Data) DO UPDATE SET Apertura = excluded.Apertura, "
-                             "Massimo = excluded.Massimo, Minimo = excluded.Minimo, Chiusura = excluded.Chiusura, "
-                             "Volume = excluded.Volume, Differenza = excluded.Differenza");
-        }
-        m_upsert->bindAll(rn, r.data, r.apertura, r.massimo, r.minimo, r.chiusura, r.volume, r.differenza);
-        m_upsert->execute();
-    });
-}
-
-Result<void> ValueWriter::merge(std::int32_t rn, const ValueRow& r, bool rewriteChange) {
-    return guarded(kWhere, [&] {
-        if (!m_merge) {
-            m_merge.emplace(m_db,
+        if (!m_write) {
+            // ?9: the change is rewritten; ?10: a volume of 0 keeps the stored one.
+            m_write.emplace(m_db,
                             "INSERT INTO Valori (RNTitolo, Data, Apertura, Massimo, Minimo, Chiusura, Volume, "
                             "Differenza) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) "
                             "ON CONFLICT (RNTitolo, Data) DO UPDATE SET Apertura = excluded.Apertura, "
                             "Massimo = excluded.Massimo, Minimo = excluded.Minimo, Chiusura = excluded.Chiusura, "
-                            "Volume = CASE WHEN excluded.Volume <> 0 THEN excluded.Volume ELSE Volume END, "
+                            "Volume = CASE WHEN ?10 = 0 OR excluded.Volume <> 0 THEN excluded.Volume ELSE Volume END, "
                             "Differenza = CASE WHEN ?9 <> 0 THEN excluded.Differenza ELSE Differenza END");
         }
-        m_merge->bindAll(rn, r.data, r.apertura, r.massimo, r.minimo, r.chiusura, r.volume, r.differenza,
-                         rewriteChange);
-        m_merge->execute();
+        m_write->bindAll(rn, r.data, r.apertura, r.massimo, r.minimo, r.chiusura, r.volume, r.differenza,
+                         rewriteChange, keepStoredVolume);
+        m_write->execute();
     });
+}
+
+Result<void> ValueWriter::upsert(std::int32_t rn, const ValueRow& r) { return write(rn, r, false, true); }
+
+Result<void> ValueWriter::merge(std::int32_t rn, const ValueRow& r, bool rewriteChange) {
+    return write(rn, r, true, rewriteChange);
 }
 
 }  // namespace kalviren::store

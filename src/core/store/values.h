@@ -107,9 +107,10 @@ public:
     Result<void> merge(std::int32_t rn, const ValueRow& row, bool rewriteChange);
 
 private:
+    Result<void> write(std::int32_t rn, const ValueRow& row, bool keepStoredVolume, bool rewriteChange);
+
     Database& m_db;
-    std::optional<Statement> m_upsert;
-    std::optional<Statement> m_merge;
+    std::optional<Statement> m_write;
 };
 
 }  // namespace kalviren::store

@@ -2,9 +2,8 @@
 // The store layer: a thin RAII wrapper over the SQLite C API. A Database is one open connection
 // (one file, open for the whole run), a Statement one prepared statement bound to it, a Transaction
 // rolls back unless committed. Inside store/ failures throw DbError; public store functions turn it
-// into a Result so that no exception crosses a core header. Statement, Transaction and the members
-// of Database that run SQL are for store/ alone: the layers above call store functions, and group
-// several into one transaction with inTransaction.
+// into a Result so that no exception crosses a core header. A layer above that must make several
+// store calls stand or fall together runs them inside inTransaction.
 
 #include "base/result.h"
 

@@ -9,6 +9,7 @@
 #include "app/appstate.h"
 #include "app/programdir.h"
 #include "app/startup.h"
+#include "store/maintenance.h"
 #include "store/schema.h"
 
 #include <QCoreApplication>
@@ -108,11 +109,14 @@ QString programDirFrom(const CommonOptions& o) {
     return dir.endsWith('/') ? dir : dir + '/';
 }
 
-void printTables(store::Database& db, std::span<const store::TableDef> tables) {
-    for (const store::TableDef& t : tables) {
-        const QString name = QString::fromUtf8(t.name.data(), static_cast<qsizetype>(t.name.size()));
-        out(QStringLiteral("  %1 %2").arg(name, -20).arg(db.rowCount(t.name), 10));
+Result<void> printTables(store::Database& db, std::span<const store::TableDef> tables) {
+    auto counts = store::countTableRows(db, tables);
+    if (!counts) return counts.error();
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        const QString name = QString::fromUtf8(tables[i].name.data(), static_cast<qsizetype>(tables[i].name.size()));
+        out(QStringLiteral("  %1 %2").arg(name, -20).arg((*counts)[i], 10));
     }
+    return {};
 }
 
 int runInfo(const QStringList& args) {
@@ -131,20 +135,18 @@ int runInfo(const QStringList& args) {
              " è accessibile ad altri utenti del computer; per riservarla al proprietario: chmod 700 " +
              QDir::toNativeSeparators(state.programDir));
     }
-    try {
-        out("Cartella del programma:   " + QDir::toNativeSeparators(state.programDir));
-        out("Data Base Dati:           " + QDir::toNativeSeparators(state.dataDbPath));
-        out("Data Base di Sistema:     " + QDir::toNativeSeparators(state.systemDbPath));
-        out(QStringLiteral("Versione dello schema:    %1 (Titoli con %2 campi)")
-                .arg(store::schemaVersion(*state.dataDb))
-                .arg(state.dataDb->columnNames("Titoli").size()));
-        out("Righe delle tabelle del Data Base Dati:");
-        printTables(*state.dataDb, store::dataTables());
-        out("Righe delle tabelle del Data Base di Sistema:");
-        printTables(*state.systemDb, store::systemTables());
-    } catch (const store::DbError& e) {
-        return fail(QString::fromStdString(store::toError(e).message));
-    }
+    out("Cartella del programma:   " + QDir::toNativeSeparators(state.programDir));
+    out("Data Base Dati:           " + QDir::toNativeSeparators(state.dataDbPath));
+    out("Data Base di Sistema:     " + QDir::toNativeSeparators(state.systemDbPath));
+    auto facts = store::readSchemaFacts(*state.dataDb);
+    if (!facts) return fail(QString::fromStdString(facts.error().message));
+    out(QStringLiteral("Versione dello schema:    %1 (Titoli con %2 campi)").arg(facts->version).arg(facts->titoliFields));
+    out("Righe delle tabelle del Data Base Dati:");
+    if (auto printed = printTables(*state.dataDb, store::dataTables()); !printed)
+        return fail(QString::fromStdString(printed.error().message));
+    out("Righe delle tabelle del Data Base di Sistema:");
+    if (auto printed = printTables(*state.systemDb, store::systemTables()); !printed)
+        return fail(QString::fromStdString(printed.error().message));
     return 0;
 }
 

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kalviren::cli {
 
@@ -108,13 +109,15 @@ int runValues(const QStringList& args) {
     const auto found = findSecurity(*state.dataDb, o.name, o.paniere);
     if (!found) return fail(QString::fromStdString(found.error().message));
     const std::int32_t rn = *found;
-    const QDate from = o.from.isValid() ? o.from : base::zeroDate().addDays(-700000);
-    const QDate to = o.to.isValid() ? o.to : QDate(9999, 12, 31);
-    auto rows = store::readSecurityValues(*state.dataDb, rn, from, to);
-    if (!rows) return fail(QString::fromStdString(rows.error().message));
+    store::DayRange days;  // every day unless --from / --to say otherwise
+    if (o.from.isValid()) days.from = base::toDaySerial(o.from);
+    if (o.to.isValid()) days.to = base::toDaySerial(o.to);
+    std::vector<store::ValueRow> rows;
+    if (auto read = store::readValues(*state.dataDb, rn, days, rows); !read)
+        return fail(QString::fromStdString(read.error().message));
 
     std::string out = "Data,Apertura,Massimo,Minimo,Chiusura,Volume,Differenza\n";
-    for (const store::ValueRow& r : *rows) {
+    for (const store::ValueRow& r : rows) {
         out += base::dayText(r.data).toStdString();
         for (const float v : {r.apertura, r.massimo, r.minimo, r.chiusura, r.volume, r.differenza}) {
             out += ',';

@@ -16,60 +16,40 @@ constexpr char kDefaultChartModel[] = "Analisi Candlestick 6 Mesi";
 
 std::string native(const QString& path) { return QDir::toNativeSeparators(path).toStdString(); }
 
-// A folder's import given up: the Error says why; nothing of the folder is kept.
-struct FolderAbandoned {
-    Error error;
-};
-
-// The statements of one folder's import, prepared once and used for every entry.
-struct FolderStatements {
-    FolderStatements(store::Database& db, int tickerField)
-        : find(db, "SELECT RN FROM Titoli WHERE Ticker" + std::to_string(tickerField) +
-                       " = ?1 COLLATE NOCASE ORDER BY RN LIMIT 1"),
-          oldestClose(db, "SELECT Chiusura FROM Valori WHERE RNTitolo = ?1 AND Data = ?2"),
-          // Volume is kept when the file's is 0; Differenza is kept unless ?9 asks to rewrite it
-          // (the first bar of the file, or one after a zero close, has no reference of its own).
-          upsert(db,
-                 "INSERT INTO Valori (RNTitolo, Data, Apertura, Massimo, Minimo, Chiusura, Volume, Differenza) "
-                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) "
-                 "ON CONFLICT (RNTitolo, Data) DO UPDATE SET Apertura = excluded.Apertura, "
-                 "Massimo = excluded.Massimo, Minimo = excluded.Minimo, Chiusura = excluded.Chiusura, "
-                 "Volume = CASE WHEN excluded.Volume <> 0 THEN excluded.Volume ELSE Volume END, "
-                 "Differenza = CASE WHEN ?9 <> 0 THEN excluded.Differenza ELSE Differenza END") {}
-
-    store::Statement find;
-    store::Statement oldestClose;
-    store::Statement upsert;
-};
-
 // The first bar (index into the file's bars) that this import writes.
-std::size_t firstBarToWrite(FolderStatements& st, std::int32_t rn, const std::vector<DailyBar>& bars,
-                            const FolderImportOptions& o) {
-    if (!o.recentOnly || bars.empty()) return 0;
-    st.oldestClose.reset();
-    st.oldestClose.bind(1, rn).bind(2, bars.front().date);
-    const bool stored = st.oldestClose.step();
+Result<std::size_t> firstBarToWrite(store::CloseReader& closes, std::int32_t rn, const std::vector<DailyBar>& bars,
+                                    const FolderImportOptions& o) {
+    if (!o.recentOnly || bars.empty()) return std::size_t{0};
+    auto stored = closes.on(rn, bars.front().date);
+    if (!stored) return stored.error();
     // The split check: the archive's close of the file's oldest day, as a 32-bit float, against
     // the file's. A different close means the history was re-adjusted: write all of it again.
-    const bool sameOldest = stored && st.oldestClose.getFloat(0) == bars.front().close;
-    st.oldestClose.reset();
-    if (!sameOldest) return 0;
+    const bool sameOldest = *stored && **stored == bars.front().close;
+    if (!sameOldest) return std::size_t{0};
     const auto n = static_cast<std::size_t>(std::max(0, o.recentDays));
     return n < bars.size() ? bars.size() - 1 - n : 0;
 }
 
-std::int64_t writeBars(FolderStatements& st, std::int32_t rn, const std::vector<DailyBar>& bars, std::size_t from) {
+// Volume is kept when the file's is 0; Differenza is kept unless it is rewritten (the first bar of
+// the file, or one after a zero close, has no reference of its own).
+Result<std::int64_t> writeBars(store::ValueWriter& writer, std::int32_t rn, const std::vector<DailyBar>& bars,
+                               std::size_t from) {
     std::int64_t written = 0;
     for (std::size_t j = from; j < bars.size(); ++j) {
         const DailyBar& b = bars[j];
         const float previous = j > 0 ? bars[j - 1].close : 0.0f;
         const float change = j > 0 ? store::Differenza(b.close, previous) : 0.0f;
         const bool rewriteChange = j > 0 && previous != 0.0f;
-        st.upsert.bindAll(rn, b.date, b.open, b.high, b.low, b.close, b.volume, change, rewriteChange);
-        st.upsert.execute();
+        auto done = writer.merge(rn, {b.date, b.open, b.high, b.low, b.close, b.volume, change}, rewriteChange);
+        if (!done) return done.error();
         ++written;
     }
     return written;
+}
+
+Error placed(Error e, std::string where) {
+    e.where = std::move(where);
+    return e;
 }
 
 }  // namespace
@@ -142,78 +122,69 @@ Result<ImportSummary> ImportMetaStockFolder(store::Database& db, const QString& 
     const QString group = GroupFromPath(folder.trimmed(), o.levelCount);
     const auto report = [&](std::vector<Skipped>& to, const Error& e) { to.push_back({e.where, e.message}); };
 
-    try {
-        return store::guarded(native(folder), [&]() -> ImportSummary {
-            store::Transaction tx(db);
-            FolderStatements st(db, o.tickerField);
-            for (const MasterEntry& e : entries) {
-                const QString name = PrintableText(e.name);
-                if (selected && !selected->contains(name)) continue;
-                ++summary.entries;
-                const QString fileName = "F" + QString::number(e.fileNumber) + ".dat";
-                const std::string where =
-                    native(QDir(folder).filePath(fileName)) + " (" + name.trimmed().toStdString() + ")";
-                const QString symbol = PrintableText(e.symbol).trimmed();
-                if (symbol.isEmpty()) {
-                    summary.skipped.push_back({where, "il Titolo non ha un simbolo con cui cercarlo nell'Archivio"});
-                    continue;
-                }
-                st.find.reset();
-                st.find.bind(1, symbol);
-                std::int32_t rn = 0;
-                if (st.find.step()) rn = static_cast<std::int32_t>(st.find.getInt64(0));
-                st.find.reset();
-                if (rn == 0 && !o.create) continue;  // not in the archive, and not to be created
-                if (rn == 0 && name.trimmed().isEmpty()) {
-                    summary.skipped.push_back(
-                        {native(QDir(folder).filePath(fileName)) + " (" + symbol.toStdString() + ")",
-                         "il Titolo non ha un nome leggibile: non è stato creato"});
-                    continue;
-                }
-                if (rn != 0 && summary.firstImportedRN == 0) summary.firstImportedRN = rn;
-                if (cb.status) cb.status("Importazione Base Dati Metastock in corso.  Titolo: " + name);
-
-                // The file is read before anything is written for the entry, so that an entry whose
-                // file cannot be read leaves nothing behind, not even its new security.
-                const QString path = fileInFolder(*listing, fileName);
-                auto prices = ReadPriceFile(path.isEmpty() ? QDir(folder).filePath(fileName) : path, e.fieldCount,
-                                            e.timeFrame);
-                if (!prices) {
-                    report(summary.skipped, prices.error());
-                    continue;
-                }
-                if (prices->damage) report(summary.skipped, *prices->damage);
-                for (const Error& r : prices->refused) report(summary.skipped, r);
-                for (const Error& r : prices->reordered) report(summary.notes, r);
-
-                bool created = false;
-                if (rn == 0) {
-                    auto made = store::CreateSecurity(
-                        db, {name.trimmed(), "TITOLO", group, o.tickerField, symbol, kDefaultChartModel});
-                    if (!made) throw FolderAbandoned{makeError("il Titolo non è stato creato: " + made.error().message, where)};
-                    rn = *made;
-                    created = true;
-                    if (summary.firstImportedRN == 0) summary.firstImportedRN = rn;
-                }
-                std::int64_t rows = 0;
-                if (prices->lastRecord != 0) {
-                    try {
-                        const std::size_t from = firstBarToWrite(st, rn, prices->bars, o);
-                        rows = writeBars(st, rn, prices->bars, from);
-                    } catch (const store::DbError& err) {
-                        throw FolderAbandoned{store::toError(err, where)};
-                    }
-                }
-                summary.rowsWritten += rows;
-                if (created) ++summary.securitiesCreated;
-                else if (rows > 0) ++summary.securitiesUpdated;
+    // One transaction for the folder: any Error returned below rolls all of it back.
+    return store::inTransaction(db, native(folder), [&]() -> Result<ImportSummary> {
+        store::CloseReader closes(db);
+        store::ValueWriter writer(db);
+        for (const MasterEntry& e : entries) {
+            const QString name = PrintableText(e.name);
+            if (selected && !selected->contains(name)) continue;
+            ++summary.entries;
+            const QString fileName = "F" + QString::number(e.fileNumber) + ".dat";
+            const std::string where = native(QDir(folder).filePath(fileName)) + " (" + name.trimmed().toStdString() + ")";
+            const QString symbol = PrintableText(e.symbol).trimmed();
+            if (symbol.isEmpty()) {
+                summary.skipped.push_back({where, "il Titolo non ha un simbolo con cui cercarlo nell'Archivio"});
+                continue;
             }
-            tx.commit();
-            return summary;
-        });
-    } catch (const FolderAbandoned& abandoned) {
-        return abandoned.error;
-    }
+            auto found = store::findSecurityByTicker(db, o.tickerField, symbol);
+            if (!found) return placed(found.error(), native(folder));
+            std::int32_t rn = *found;
+            if (rn == 0 && !o.create) continue;  // not in the archive, and not to be created
+            if (rn == 0 && name.trimmed().isEmpty()) {
+                summary.skipped.push_back({native(QDir(folder).filePath(fileName)) + " (" + symbol.toStdString() + ")",
+                                           "il Titolo non ha un nome leggibile: non è stato creato"});
+                continue;
+            }
+            if (rn != 0 && summary.firstImportedRN == 0) summary.firstImportedRN = rn;
+            if (cb.status) cb.status("Importazione Base Dati Metastock in corso.  Titolo: " + name);
+
+            // The file is read before anything is written for the entry, so that an entry whose
+            // file cannot be read leaves nothing behind, not even its new security.
+            const QString path = fileInFolder(*listing, fileName);
+            auto prices =
+                ReadPriceFile(path.isEmpty() ? QDir(folder).filePath(fileName) : path, e.fieldCount, e.timeFrame);
+            if (!prices) {
+                report(summary.skipped, prices.error());
+                continue;
+            }
+            if (prices->damage) report(summary.skipped, *prices->damage);
+            for (const Error& r : prices->refused) report(summary.skipped, r);
+            for (const Error& r : prices->reordered) report(summary.notes, r);
+
+            bool created = false;
+            if (rn == 0) {
+                auto made =
+                    store::CreateSecurity(db, {name.trimmed(), "TITOLO", group, o.tickerField, symbol, kDefaultChartModel});
+                if (!made) return makeError("il Titolo non è stato creato: " + made.error().message, where);
+                rn = *made;
+                created = true;
+                if (summary.firstImportedRN == 0) summary.firstImportedRN = rn;
+            }
+            std::int64_t rows = 0;
+            if (prices->lastRecord != 0) {
+                auto from = firstBarToWrite(closes, rn, prices->bars, o);
+                if (!from) return placed(from.error(), where);
+                auto written = writeBars(writer, rn, prices->bars, *from);
+                if (!written) return placed(written.error(), where);
+                rows = *written;
+            }
+            summary.rowsWritten += rows;
+            if (created) ++summary.securitiesCreated;
+            else if (rows > 0) ++summary.securitiesUpdated;
+        }
+        return summary;
+    });
 }
 
 QStringList metaStockSubfolders(const QString& root, std::vector<Skipped>* linksNotFollowed) {

@@ -3,6 +3,7 @@
 #include "base/dates.h"
 #include "base/texthelpers.h"
 #include "store/schema.h"
+#include "store/values.h"
 
 #include <QMetaType>
 
@@ -172,12 +173,12 @@ struct SecurityClose {
 class SecurityCloses {
 public:
     explicit SecurityCloses(Database& db)
-        : m_security(db, "SELECT Nome, AllarmeSL, AllarmeTP FROM Titoli WHERE RN=?1"),
-          m_last(db, "SELECT Chiusura FROM Valori WHERE RNTitolo=?1 ORDER BY Data DESC LIMIT 1") {}
+        : m_security(db, "SELECT Nome, AllarmeSL, AllarmeTP FROM Titoli WHERE RN=?1"), m_closes(db) {}
 
     // Levels come by security: a new security is read, the same one is served from the last read.
-    const SecurityClose& of(std::int32_t rn) {
-        if (m_loaded && rn == m_rn) return m_current;
+    // A failing read of the close is the Error, placed at the levels.
+    Result<const SecurityClose*> of(std::int32_t rn) {
+        if (m_loaded && rn == m_rn) return &m_current;
         m_loaded = true;
         m_rn = rn;
         m_current = {};
@@ -186,20 +187,26 @@ public:
             m_current.nome = m_security.getText(0);
             m_current.allarmeSL = m_security.getBool(1);
             m_current.allarmeTP = m_security.getBool(2);
-            m_last.bind(1, rn);
-            if (m_last.step()) {
-                m_current.usable = true;
-                m_current.close = m_last.getFloat(0);
+            m_security.reset();
+            auto last = m_closes.last(rn);
+            if (!last) {
+                m_loaded = false;
+                Error e = last.error();
+                e.where = kWhere;
+                return e;
             }
-            m_last.reset();
+            if (*last) {
+                m_current.usable = true;
+                m_current.close = (*last)->chiusura;
+            }
         }
         m_security.reset();
-        return m_current;
+        return &m_current;
     }
 
 private:
     Statement m_security;
-    Statement m_last;
+    store::CloseReader m_closes;
     bool m_loaded = false;
     std::int32_t m_rn = 0;
     SecurityClose m_current;
@@ -483,7 +490,7 @@ Result<LevelTestSummary> testLevels(Database& db, const QDateTime& now, AlarmNot
         QString note;
     };
     std::vector<AlarmNotice> notices;
-    auto run = store::guarded(kWhere, [&] {
+    auto run = store::guarded(kWhere, [&]() -> Result<LevelTestSummary> {
         LevelTestSummary summary;
         Transaction tx(db);
         // Read whole before writing: the run marks the very rows it selected.
@@ -506,7 +513,9 @@ Result<LevelTestSummary> testLevels(Database& db, const QDateTime& now, AlarmNot
         for (std::size_t i = 0; i < armed.size(); ++i) {
             report.at(static_cast<int>(i));
             const Armed& level = armed[i];
-            const SecurityClose& security = closes.of(level.securityRN);
+            auto found = closes.of(level.securityRN);
+            if (!found) return found.error();  // nothing of the run stays
+            const SecurityClose& security = **found;
             if (!security.usable) {
                 ++summary.skipped;
                 continue;
@@ -544,7 +553,7 @@ Result<LevelTestSummary> testLevels(Database& db, const QDateTime& now, AlarmNot
 }
 
 Result<LevelResetSummary> resetLevels(Database& db, const std::function<void(int)>& progress) {
-    return store::guarded(kWhere, [&] {
+    return store::guarded(kWhere, [&]() -> Result<LevelResetSummary> {
         LevelResetSummary summary;
         Transaction tx(db);
         std::vector<Level> levels;
@@ -562,7 +571,9 @@ Result<LevelResetSummary> resetLevels(Database& db, const std::function<void(int
         for (std::size_t i = 0; i < levels.size(); ++i) {
             report.at(static_cast<int>(i));
             const Level& level = levels[i];
-            const SecurityClose& security = closes.of(level.securityRN);
+            auto found = closes.of(level.securityRN);
+            if (!found) return found.error();  // nothing of the run stays
+            const SecurityClose& security = **found;
             if (!security.usable) {
                 ++summary.skipped;
                 continue;

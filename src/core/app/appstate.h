@@ -110,6 +110,24 @@ struct AppState {
 
     // The data database file as the status bar shows it: its path without the program folder.
     QString dataDbDisplayName() const;
+
+    // The named transitions: each changes together the fields that one event changes, so that no
+    // window resets them field by field.
+
+    // Another data database is in use (opened, or a copy of the old one): `db` opened from `path`.
+    // What the old file's rows named means nothing in the new one: no portfolio is active and no
+    // security chosen. A configuration that remembers the last database remembers this one.
+    void dataDatabaseSwitched(std::unique_ptr<store::Database> db, const QString& path);
+    // The data database was emptied: the active portfolio and the chosen security are gone with it.
+    void dataDatabaseEmptied();
+    // The portfolio becomes the active one, and the one the next start activates.
+    void portfolioActivated(std::int32_t rn, const QString& name, const QString& manager);
+    // No portfolio is active any more (closed, or deleted), nor at the next start.
+    void portfolioClosed();
+    // The security the windows work on (0: none).
+    void securityChanged(std::int32_t rn);
+    // The security chosen in the picker, with the picker's description of it.
+    void securityPicked(std::int32_t rn, const QString& description);
 };
 
 // Holds AppState::batchJobRunning for as long as a batch job runs, however the job ends.

@@ -1,6 +1,7 @@
 #include "app/commandtips.h"
 
 #include "app/commandmap.h"
+#include "store/systemtables.h"
 
 namespace kalviren::app {
 
@@ -13,20 +14,15 @@ Result<TipLookup> lookupCommandTip(store::Database& db, const IntroFlags& flags,
     default: enabled = 0; break;
     }
     if (enabled == 0) return TipLookup{};
-    return store::guarded("ToolTip", [&]() -> TipLookup {
-        store::Statement st(db, "SELECT Flag, Descrizione, Messaggio FROM ToolTip WHERE IDComando = ?1");
-        st.bind(1, code);
-        if (!st.step()) return TipLookup{TipLookup::Action::NoTipMessage, {}, {}};
-        if (!st.getBool(0)) return TipLookup{};
-        return TipLookup{TipLookup::Action::ShowTip, st.getText(1), st.getText(2)};
-    });
+    auto row = store::readCommandTip(db, code);
+    if (!row) return row.error();
+    if (!*row) return TipLookup{TipLookup::Action::NoTipMessage, {}, {}};
+    if (!(*row)->show) return TipLookup{};
+    return TipLookup{TipLookup::Action::ShowTip, (*row)->title, (*row)->message};
 }
 
 Result<void> setCommandTipFlag(store::Database& db, const QString& code, bool show) {
-    return store::guarded("ToolTip", [&] {
-        store::Statement st(db, "UPDATE ToolTip SET Flag = ?1 WHERE IDComando = ?2");
-        st.bind(1, show).bind(2, code).execute();
-    });
+    return store::writeCommandTipFlag(db, code, show);
 }
 
 QString missingTipMessage() {

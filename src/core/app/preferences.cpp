@@ -3,7 +3,7 @@
 namespace kalviren::app {
 
 Result<PreferencesChoice> readPreferences(AppState& state) {
-    auto settings = LoadSystemSettings(*state.systemDb);
+    auto settings = store::readSystemSettings(*state.systemDb);
     if (!settings) return settings.error();
     PreferencesChoice c;
     c.flags = settings->intro;
@@ -14,7 +14,7 @@ Result<PreferencesChoice> readPreferences(AppState& state) {
 }
 
 Result<void> applyPreferences(AppState& state, const PreferencesChoice& c) {
-    if (auto saved = saveIntroFlags(*state.systemDb, c.flags); !saved) return saved;
+    if (auto saved = store::writeIntroFlags(*state.systemDb, c.flags); !saved) return saved;
     state.introFlags = c.flags;
     state.config.startup.ultimoDatabase = c.lastDatabase ? state.dataDbDisplayName() : QString();
     state.config.startup.apriUltimoPortafoglio = c.lastPortfolio ? 1 : 0;

@@ -4,6 +4,7 @@
 #include "base/failuretext.h"
 #include "app/programdir.h"
 #include "base/textfile.h"
+#include "store/portfolios.h"
 #include "store/schema.h"
 
 #include <QDir>
@@ -29,22 +30,18 @@ Error unusableDatabase(const QString& path, const std::string& cause) {
 
 Result<std::unique_ptr<store::Database>> openOurDatabase(const QString& path, bool system, int busyTimeoutMs) {
     if (!QFileInfo(path).isFile()) return missingDatabase(path);
-    try {
-        auto db = std::make_unique<store::Database>(path.toStdString(), store::OpenMode::ReadWrite);
-        db->setBusyTimeout(busyTimeoutMs);
-        // Reading the catalogue is the first access to the file's pages: a damaged file, or one
-        // that another program holds, fails here with the engine's own reason.
-        db->exec("SELECT COUNT(*) FROM sqlite_master");
-        const bool ours = system ? store::looksLikeSystemDatabase(*db) : store::looksLikeDataDatabase(*db);
-        if (!ours) {
-            return unusableDatabase(path, system ? "il file non contiene le tabelle del Data Base di Sistema di "
-                                                   "Kalviren."
-                                                 : "il file non contiene le tabelle di un Database Dati di Kalviren.");
-        }
-        return db;
-    } catch (const store::DbError& e) {
-        return unusableDatabase(path, store::toError(e).message);
+    auto opened = store::Database::open(path.toStdString(), store::OpenMode::ReadWrite);
+    if (!opened) return unusableDatabase(path, opened.error().message);
+    auto db = std::make_unique<store::Database>(std::move(*opened));
+    db->setBusyTimeout(busyTimeoutMs);
+    if (auto read = db->readCatalogue(); !read) return unusableDatabase(path, read.error().message);
+    const bool ours = system ? store::looksLikeSystemDatabase(*db) : store::looksLikeDataDatabase(*db);
+    if (!ours) {
+        return unusableDatabase(path, system ? "il file non contiene le tabelle del Data Base di Sistema di "
+                                               "Kalviren."
+                                             : "il file non contiene le tabelle di un Database Dati di Kalviren.");
     }
+    return db;
 }
 
 // Where an unreadable configuration file is kept: its name + ".illeggibile", numbered when taken.
@@ -122,7 +119,7 @@ Result<void> startupCore(AppState& s, const StartupOptions& o) {
     s.systemDb = std::move(*system);
 
     // 6-7. The settings records.
-    auto settings = LoadSystemSettings(*s.systemDb);
+    auto settings = store::readSystemSettings(*s.systemDb);
     if (!settings) {
         s.dataDb.reset();
         s.systemDb.reset();
@@ -156,15 +153,12 @@ Result<void> startupCore(AppState& s, const StartupOptions& o) {
 }
 
 Result<CurrentPortfolio> findPortfolioByName(store::Database& db, const QString& name) {
-    return store::guarded("Portafogli", [&]() -> Result<CurrentPortfolio> {
-        // Activating a name makes each portfolio of that name active in turn, in name order (ties
-        // by RN): with two of one name the last of them stays active.
-        store::Statement st(db, "SELECT RN, Nome, Gestore FROM Portafogli WHERE Nome = ?1 COLLATE BINARY "
-                                "ORDER BY RN DESC LIMIT 1");
-        st.bind(1, name);
-        if (!st.step()) return makeError("Portafoglio non trovato: " + name.toStdString(), "Portafogli");
-        return CurrentPortfolio{static_cast<std::int32_t>(st.getInt64(0)), st.getText(1), st.getText(2)};
-    });
+    // Activating a name makes each portfolio of that name active in turn, in name order (ties by
+    // RN): with two of one name the last of them stays active.
+    auto found = store::findPortfolioNamed(db, name);
+    if (!found) return found.error();
+    if (!*found) return makeError("Portafoglio non trovato: " + name.toStdString(), "Portafogli");
+    return CurrentPortfolio{(*found)->rn, (*found)->nome, (*found)->gestore};
 }
 
 Result<void> shutdownCore(AppState& s) {

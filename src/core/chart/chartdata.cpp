@@ -2,6 +2,7 @@
 
 #include "analysis/tradingsystems.h"
 #include "base/dates.h"
+#include "store/values.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -10,10 +11,6 @@
 namespace kalviren::chart {
 
 namespace {
-
-constexpr std::string_view kRowsQuery =
-    "SELECT Data, Apertura, Minimo, Massimo, Chiusura, Volume, Differenza FROM Valori "
-    "WHERE RNTitolo=?1 AND Data>=?2 AND Data<=?3 ORDER BY Data";
 
 constexpr std::string_view kOperationsQuery =
     "SELECT DtQuota, Tipo, ValQuota FROM Operazioni "
@@ -117,25 +114,15 @@ Result<void> loadChartRows(store::Database& db, std::int32_t rn, QDate start, QD
     rows.clear();
     displayedRows = 0;
     if (!start.isValid() || !end.isValid() || start > end) return {};
-    const QDate from = historyStart(start, end);
     const std::int64_t first = base::toDaySerial(start);
-    return store::guarded("Valori", [&] {
-        store::Statement st(db, kRowsQuery);
-        st.bindAll(rn, base::toDaySerial(from), base::toDaySerial(end));
-        while (st.step()) {
-            analysis::Bar b;
-            b.data = st.getInt(0);
-            b.apertura = st.getFloat(1);
-            b.minimo = st.getFloat(2);
-            b.massimo = st.getFloat(3);
-            b.chiusura = st.getFloat(4);
-            b.volume = st.getFloat(5);
-            b.differenza = st.getFloat(6);
-            rows.push_back(b);
-            if (b.data >= first) ++displayedRows;
-        }
-        if (displayedRows == 0) rows.clear();  // nothing to show: no history either
+    const store::DayRange days{base::toDaySerial(historyStart(start, end)), base::toDaySerial(end)};
+    auto read = store::forEachValue(db, rn, days, [&](const store::ValueRow& r) {
+        rows.push_back({static_cast<std::int32_t>(r.data), r.apertura, r.massimo, r.minimo, r.chiusura, r.volume,
+                        r.differenza});
+        if (r.data >= first) ++displayedRows;
     });
+    if (read && displayedRows == 0) rows.clear();  // nothing to show: no history either
+    return read;
 }
 
 analysis::AnalysisParams analysisParams(const store::SecurityParams& s, const DisplaySwitches& switches,

@@ -5,6 +5,7 @@
 
 #include "base/dates.h"
 #include "base/texthelpers.h"
+#include "store/values.h"
 
 #include <QStringList>
 
@@ -357,12 +358,10 @@ Result<double> unitsHeld(Database& db, std::int32_t portfolioRN, std::int32_t se
 }
 
 Result<double> closeOnDate(Database& db, std::int32_t securityRN, QDate date) {
-    return store::guarded("Valori", [&] {
-        Statement st(db, "SELECT Chiusura FROM Valori WHERE RNTitolo = ?1 AND Data = ?2");
-        st.bindAll(securityRN, base::toDaySerial(date));
-        // The close is a Single: read it back as the float it holds.
-        return st.step() && !st.isNull(0) ? static_cast<double>(st.getFloat(0)) : 0.0;
-    });
+    auto close = store::closeOnDate(db, securityRN, base::toDaySerial(date));
+    if (!close) return close.error();
+    // The close is a Single: the box shows the float it holds.
+    return static_cast<double>(close->value_or(0.0f));
 }
 
 Result<void> checkOperationAmounts(double units, double unitValue, double amount, const AmountCaptions& captions) {

@@ -166,7 +166,8 @@ struct Lot {
 Result<std::vector<Lot>> openLots(store::Database& db, std::int32_t portfolioRN, std::int32_t securityRN);
 // The units held: the sum of the open lots' units.
 Result<double> unitsHeld(store::Database& db, std::int32_t portfolioRN, std::int32_t securityRN);
-// The security's close on `date`; 0 when there is no value row for that day.
+// The security's close on `date` as the unit-value box starts with it (store::closeOnDate); 0 when
+// there is no value row for that day.
 Result<double> closeOnDate(store::Database& db, std::int32_t securityRN, QDate date);
 
 // The names a refusal gives the three amounts: the operations grid's captions, or a window's boxes.

@@ -126,14 +126,12 @@ Result<void> activatePortfolio(app::AppState& state, std::int32_t rn) {
     if (!found) return found.error();
     if (!*found) return makeError("Portafoglio non trovato: RN " + std::to_string(rn), "Portafogli");
     const Portafoglio& p = **found;
-    state.currentPortfolio = app::CurrentPortfolio{p.rn, p.nome, p.gestore};
-    state.config.startup.ultimoPortafoglio = p.nome;
+    state.portfolioActivated(p.rn, p.nome, p.gestore);
     return {};
 }
 
 void deactivatePortfolio(app::AppState& state) {
-    state.currentPortfolio = app::CurrentPortfolio{};
-    state.config.startup.ultimoPortafoglio.clear();
+    state.portfolioClosed();
 }
 
 QString portfolioStatusText(const app::CurrentPortfolio& p) {

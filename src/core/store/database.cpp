@@ -102,6 +102,15 @@ Result<Database> Database::open(const std::string& path, OpenMode mode) {
     }
 }
 
+Result<void> Database::readCatalogue() {
+    try {
+        exec("SELECT COUNT(*) FROM sqlite_master");
+        return {};
+    } catch (const DbError& e) {
+        return toError(e, m_path);
+    }
+}
+
 void Database::close() {
     if (m_db) {
         sqlite3_close_v2(m_db);
@@ -256,12 +265,27 @@ QString Statement::getText(int col) const {
     return QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, col));
 }
 
-Transaction::Transaction(Database& db) : m_db(db) { m_db.exec("BEGIN IMMEDIATE"); }
+namespace {
+
+// A transaction inside another is this savepoint; savepoints of one name nest, each ROLLBACK TO and
+// RELEASE going to the innermost.
+constexpr std::string_view kNestedSavepoint = "interna";
+
+}  // namespace
+
+Transaction::Transaction(Database& db) : m_db(db), m_nested(inTransaction(db.handle())) {
+    m_db.exec(m_nested ? "SAVEPOINT " + std::string(kNestedSavepoint) : std::string("BEGIN IMMEDIATE"));
+}
 
 Transaction::~Transaction() {
     if (!m_done) {
         try {
-            m_db.exec("ROLLBACK");
+            if (m_nested) {
+                m_db.exec("ROLLBACK TO " + std::string(kNestedSavepoint));
+                m_db.exec("RELEASE " + std::string(kNestedSavepoint));
+            } else {
+                m_db.exec("ROLLBACK");
+            }
         } catch (const DbError&) {
             // The engine may already have rolled back on its own; nothing more to undo.
         }
@@ -269,7 +293,7 @@ Transaction::~Transaction() {
 }
 
 void Transaction::commit() {
-    m_db.exec("COMMIT");
+    m_db.exec(m_nested ? "RELEASE " + std::string(kNestedSavepoint) : std::string("COMMIT"));
     m_done = true;
 }
 

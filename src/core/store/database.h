@@ -2,7 +2,8 @@
 // The store layer: a thin RAII wrapper over the SQLite C API. A Database is one open connection
 // (one file, open for the whole run), a Statement one prepared statement bound to it, a Transaction
 // rolls back unless committed. Inside store/ failures throw DbError; public store functions turn it
-// into a Result so that no exception crosses a core header.
+// into a Result so that no exception crosses a core header. A layer above that must make several
+// store calls stand or fall together runs them inside inTransaction.
 
 #include "base/result.h"
 
@@ -61,6 +62,9 @@ public:
 
     // The Result form for callers outside store/: the message names the file.
     static Result<Database> open(const std::string& path, OpenMode mode);
+    // Reads the catalogue, the first access to the file's pages: a damaged file, or one that
+    // another program holds, fails here with the engine's own reason.
+    Result<void> readCatalogue();
 
     void exec(std::string_view sql);
     Statement prepare(std::string_view sql);
@@ -136,6 +140,9 @@ private:
     std::shared_ptr<ConnectionNotes> m_notes;
 };
 
+// Rolls back unless committed. Opened while another transaction is open, it is a savepoint inside
+// that one: its rollback undoes its own statements only, and its commit leaves them to the outer
+// transaction's commit.
 class Transaction {
 public:
     explicit Transaction(Database& db);
@@ -146,6 +153,7 @@ public:
 
 private:
     Database& m_db;
+    bool m_nested = false;
     bool m_done = false;
 };
 
@@ -172,6 +180,33 @@ auto guarded(std::string where, F&& f) -> typename ResultOf<decltype(f())>::type
     } catch (const DbError& e) {
         return toError(e, std::move(where));
     }
+}
+
+// Runs f inside one Transaction, so that the store calls it makes stand or fall together: committed
+// when f succeeds; rolled back when f returns an Error (which is the result) or a statement fails
+// (its failure is the Error, at `where`). Inside another transaction it is a savepoint of that one.
+// f returns what guarded accepts. This is how the layers above compose store functions:
+//   inTransaction(db, "Operazioni", [&]() -> Result<void> {
+//       auto sale = insertOperation(db, row);
+//       if (!sale) return sale.error();      // nothing of the sale stays
+//       return closeLot(db, lotRN, *sale);
+//   });
+template <typename F>
+auto inTransaction(Database& db, std::string where, F&& f) -> typename ResultOf<decltype(f())>::type {
+    using R = typename ResultOf<decltype(f())>::type;
+    return guarded(std::move(where), [&]() -> R {
+        Transaction tx(db);
+        R result = [&]() -> R {
+            if constexpr (std::is_void_v<decltype(f())>) {
+                f();
+                return R{};
+            } else {
+                return f();
+            }
+        }();
+        if (result.ok()) tx.commit();
+        return result;
+    });
 }
 
 }  // namespace kalviren::store

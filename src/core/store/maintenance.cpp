@@ -149,6 +149,23 @@ void replaceWith(const QString& temp, const QString& target) {
 
 }  // namespace
 
+Result<SchemaFacts> readSchemaFacts(Database& db) {
+    return guarded("Titoli", [&] {
+        return SchemaFacts{schemaVersion(db), static_cast<int>(db.columnNames("Titoli").size())};
+    });
+}
+
+Result<std::vector<std::int64_t>> countTableRows(Database& db, std::span<const TableDef> tables) {
+    std::vector<std::int64_t> counts;
+    counts.reserve(tables.size());
+    for (const TableDef& t : tables) {
+        auto counted = guarded(std::string(t.name), [&] { return db.rowCount(t.name); });
+        if (!counted) return counted.error();
+        counts.push_back(*counted);
+    }
+    return counts;
+}
+
 Result<int> DeleteAllDrawings(Database& db) {
     return guarded("ElementiGrafici", [&] { return execCounting(db, "DELETE FROM ElementiGrafici"); });
 }

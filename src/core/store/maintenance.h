@@ -9,14 +9,27 @@
 
 #include "base/result.h"
 #include "store/database.h"
+#include "store/schema.h"
 
 #include <QDate>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <span>
+#include <vector>
 
 namespace kalviren::store {
+
+// What the command line's "info" shows of the open databases: the data database's schema version
+// and how many fields its Titoli has, and the rows of each table.
+struct SchemaFacts {
+    int version = 0;
+    int titoliFields = 0;
+};
+Result<SchemaFacts> readSchemaFacts(Database& dataDb);
+// The rows of each table of `tables`, in their order.
+Result<std::vector<std::int64_t>> countTableRows(Database& db, std::span<const TableDef> tables);
 
 // DELETE FROM ElementiGrafici. Returns the drawings deleted.
 Result<int> DeleteAllDrawings(Database& db);

@@ -60,6 +60,16 @@ Result<std::int32_t> CreateSecurity(Database& db, const NewSecurity& s) {
     });
 }
 
+Result<std::int32_t> findSecurityByTicker(Database& db, int field, const QString& code) {
+    if (field < 1 || field > 6) return makeError("Il campo Ticker" + std::to_string(field) + " non esiste.", "Titoli");
+    return guarded("Titoli", [&]() -> std::int32_t {
+        Statement st(db, "SELECT RN FROM Titoli WHERE Ticker" + std::to_string(field) +
+                             " = ?1 COLLATE NOCASE ORDER BY RN LIMIT 1");
+        st.bind(1, code);
+        return st.step() ? static_cast<std::int32_t>(st.getInt64(0)) : 0;
+    });
+}
+
 void deleteDependentRows(Database& db, std::int32_t rn) {
     for (std::string_view table : kDependentTables) {
         Statement st(db, "DELETE FROM " + std::string(table) + " WHERE RNTitolo = ?1");

@@ -28,6 +28,10 @@ struct NewSecurity {
 // its RN. Nome, Tipo, Paniere, the code and Aux1 pass the database-text rule.
 Result<std::int32_t> CreateSecurity(Database& db, const NewSecurity& security);
 
+// The security whose Ticker<field> (1 to 6, the index "kt<field>") is `code` without regard to case;
+// of several, the lowest RN. 0 when none has it.
+Result<std::int32_t> findSecurityByTicker(Database& db, int field, const QString& code);
+
 // The grid view of the archive: RN (hidden, locked), Nome, Paniere, Tipo, Commento and the six
 // tickers, by Tipo, Paniere, Nome.
 GridQuery securitiesGridQuery();

@@ -15,18 +15,6 @@ namespace {
 
 constexpr char kRowColumns[] = "Data, Apertura, Massimo, Minimo, Chiusura, Volume, Differenza";
 
-ValueRow readRow(const Statement& st, int first = 0) {
-    ValueRow r;
-    r.data = st.getInt64(first);
-    r.apertura = st.getFloat(first + 1);
-    r.massimo = st.getFloat(first + 2);
-    r.minimo = st.getFloat(first + 3);
-    r.chiusura = st.getFloat(first + 4);
-    r.volume = st.getFloat(first + 5);
-    r.differenza = st.getFloat(first + 6);
-    return r;
-}
-
 }  // namespace
 
 std::int64_t referenceDay(std::int64_t day) {
@@ -44,27 +32,17 @@ Result<int> RecomputeChanges(Database& db, const std::function<void(int)>& progr
         Statement list(db, "SELECT DISTINCT RNTitolo FROM Valori ORDER BY RNTitolo");
         while (list.step()) securities.push_back(list.getInt(0));
 
-        Statement read(db, "SELECT Data, Chiusura, Differenza FROM Valori WHERE RNTitolo=?1 ORDER BY Data");
         Statement write(db, "UPDATE Valori SET Differenza=?1 WHERE RNTitolo=?2 AND Data=?3");
-        struct Row {
-            std::int64_t data;
-            float chiusura;
-            float differenza;
-        };
-        std::vector<Row> rows;
+        std::vector<ValueRow> rows;
         std::int64_t done = 0;
         int shown = -1;
         int rewritten = 0;
         for (const std::int32_t rn : securities) {
-            rows.clear();
-            read.reset();
-            read.bind(1, rn);
-            while (read.step()) rows.push_back({read.getInt64(0), read.getFloat(1), read.getFloat(2)});
-            read.reset();
-            for (const Row& r : rows) {
+            if (auto read = readValues(db, rn, {}, rows); !read) return read.error();
+            for (const ValueRow& r : rows) {
                 const std::int64_t wanted = referenceDay(r.data);
                 const auto ref = std::lower_bound(rows.begin(), rows.end(), wanted,
-                                                  [](const Row& a, std::int64_t d) { return a.data < d; });
+                                                  [](const ValueRow& a, std::int64_t d) { return a.data < d; });
                 const float reference = ref != rows.end() && ref->data == wanted ? ref->chiusura : 0.0f;
                 const float change = Differenza(r.chiusura, reference);
                 // A change of 0 says "no reference": the stored one stays.
@@ -85,26 +63,6 @@ Result<int> RecomputeChanges(Database& db, const std::function<void(int)>& progr
     });
 }
 
-Result<std::vector<ValueRow>> readSecurityValues(Database& db, std::int32_t rn) {
-    return guarded("Valori", [&] {
-        Statement st(db, queries::kSecurityValues);
-        st.bind(1, rn);
-        std::vector<ValueRow> rows;
-        while (st.step()) rows.push_back(readRow(st));
-        return rows;
-    });
-}
-
-Result<std::vector<ValueRow>> readSecurityValues(Database& db, std::int32_t rn, QDate from, QDate to) {
-    return guarded("Valori", [&] {
-        Statement st(db, queries::kSecurityValuesInRange);
-        st.bindAll(rn, base::toDaySerial(from), base::toDaySerial(to));
-        std::vector<ValueRow> rows;
-        while (st.step()) rows.push_back(readRow(st));
-        return rows;
-    });
-}
-
 Result<ValueRow> writeValueRow(Database& db, std::int32_t rn, std::optional<std::int64_t> originalDay, ValueRow row,
                                bool recomputeChange) {
     return guarded("Valori", [&]() -> Result<ValueRow> {
@@ -117,12 +75,9 @@ Result<ValueRow> writeValueRow(Database& db, std::int32_t rn, std::optional<std:
                                  "Valori");
         }
         if (recomputeChange) {
-            Statement above(db, "SELECT Chiusura FROM Valori WHERE RNTitolo=?1 AND Data<?2 ORDER BY Data DESC LIMIT 1");
-            above.bindAll(rn, row.data);
-            if (above.step()) {
-                const float previous = above.getFloat(0);
-                if (previous != 0.0f) row.differenza = Differenza(row.chiusura, previous);
-            }
+            auto above = CloseReader(db).onOrBefore(rn, row.data - 1);
+            if (!above) return above.error();
+            if (*above && (*above)->chiusura != 0.0f) row.differenza = Differenza(row.chiusura, (*above)->chiusura);
         }
         if (originalDay) {
             Statement update(db, std::string("UPDATE Valori SET Data=?3, Apertura=?4, Massimo=?5, Minimo=?6, "
@@ -155,12 +110,11 @@ Result<void> deleteValueRow(Database& db, std::int32_t rn, std::int64_t day) {
 }
 
 Result<std::optional<ValueRow>> ValuesAtDate(Database& db, std::int32_t rn, QDate date) {
-    return guarded("Valori", [&]() -> std::optional<ValueRow> {
-        Statement st(db, std::string("SELECT ") + kRowColumns + " FROM Valori WHERE RNTitolo=?1 AND Data=?2");
-        st.bindAll(rn, base::toDaySerial(date));
-        if (!st.step()) return std::nullopt;
-        return readRow(st);
-    });
+    const std::int64_t day = base::toDaySerial(date);
+    std::optional<ValueRow> found;
+    auto read = forEachValue(db, rn, {day, day}, [&found](const ValueRow& r) { found = r; });
+    if (!read) return read.error();
+    return found;
 }
 
 QString valuesAtDateText(QDate date, const std::optional<ValueRow>& row) {
@@ -214,11 +168,9 @@ Result<int> TransformValues(Database& db, std::int32_t rn, QDate from, QDate to,
     if (divisor == 0.0f || !std::isfinite(divisor)) return makeError(kTransformDivisorMessage);
     return guarded("Valori", [&]() -> Result<int> {
         Transaction tx(db);
-        Statement read(db, queries::kSecurityValuesInRange);
-        read.bindAll(rn, base::toDaySerial(from), base::toDaySerial(to));
         std::vector<ValueRow> rows;
-        while (read.step()) rows.push_back(readRow(read));
-        read.reset();
+        if (auto read = readValues(db, rn, {base::toDaySerial(from), base::toDaySerial(to)}, rows); !read)
+            return read.error();
         Statement write(db, "UPDATE Valori SET Apertura=?3, Minimo=?4, Massimo=?5, Chiusura=?6 "
                             "WHERE RNTitolo=?1 AND Data=?2");
         for (const ValueRow& r : rows) {

@@ -1,7 +1,7 @@
 #pragma once
-// The maintenance of a security's daily values (Valori): reading one series, the row writes of the
-// values grid, the recomputation of every percentage change, the transformation of the prices of a
-// period (splits, currency changes) and the look-up of one day. Called by the values window, the
+// The maintenance of a security's daily values (Valori): the row writes of the values grid, the
+// recomputation of every percentage change, the transformation of the prices of a period (splits,
+// currency changes) and the look-up of one day. Reading a series is readValues (store/values.h). Called by the values window, the
 // "Titoli" menu commands and kalviren-cli; every function returns a Result and opens no window.
 //
 // The reference close of each writer, for a row dated Monday 8/1/2024:
@@ -32,10 +32,6 @@ std::int64_t referenceDay(std::int64_t day);
 // transaction; `progress` receives 0..99 as rows go by. Returns how many rows were rewritten. A
 // failure rolls everything back and is the Error.
 Result<int> RecomputeChanges(Database& db, const std::function<void(int)>& progress = {});
-
-// The rows of the security, oldest first; with `from`/`to` only those days (both included).
-Result<std::vector<ValueRow>> readSecurityValues(Database& db, std::int32_t rn);
-Result<std::vector<ValueRow>> readSecurityValues(Database& db, std::int32_t rn, QDate from, QDate to);
 
 // Writes one row of the values grid for security `rn`: the row that had day `originalDay` (nullopt:
 // a new row) becomes `row`, its day included. With `recomputeChange` (a new row, an edited close)

@@ -112,7 +112,7 @@ MetaStockOptionsWindow::~MetaStockOptionsWindow() { --m_state.dataWindowsOpen; }
 void MetaStockOptionsWindow::load() {
     // The options are read again from Preferenze each time the window opens.
     if (m_state.systemDb) {
-        auto settings = app::LoadSystemSettings(*m_state.systemDb);
+        auto settings = store::readSystemSettings(*m_state.systemDb);
         if (settings) m_state.metaStockOptions = settings->metaStock;
     }
     const app::MetaStockOptions& o = m_state.metaStockOptions;
@@ -158,7 +158,7 @@ void MetaStockOptionsWindow::save() {
     o.flagImportAll = m_all->isChecked() ? -1 : 0;
     o.numPeriodiAgg = QString::number(std::lround(m_days->currentText().trimmed().toDouble()));
     if (m_state.systemDb) {
-        auto saved = app::saveMetaStockOptions(*m_state.systemDb, o);
+        auto saved = store::writeMetaStockOptions(*m_state.systemDb, o);
         if (!saved) {
             m_prompter.error(this, app::appTitle(), saved.error());
             return;

@@ -19,7 +19,7 @@ void ChartCommands::pickAndOpen() {
 }
 
 ChartWindow* ChartCommands::open(std::int32_t rn) {
-    m_state.currentSecurityRN = rn;
+    m_state.securityChanged(rn);
     if (!m_window) {
         m_window = new ChartWindow(m_main, m_state, m_prompter);
         m_window->openShown(rn, [this] {

@@ -619,7 +619,7 @@ void ChartWindow::redraw(bool reload) {
 // ---- Opening and activation ------------------------------------------------------------------------
 
 void ChartWindow::openOn(std::int32_t rn) {
-    m_state.currentSecurityRN = rn;
+    m_state.securityChanged(rn);
     if (!loadSecurity()) return;
     if (m_defaultModel->isChecked()) selectDefaultModel(true);
     redraw(true);  // the archive may have changed since the chart last read it
@@ -787,7 +787,7 @@ void ChartWindow::pickSecurity() {
 void ChartWindow::editParameters() {
     if (!tip(2, "04.01.01.00")) return;
     if (m_state.securityParams.rn == 0) return;
-    m_state.currentSecurityRN = m_state.securityParams.rn;
+    m_state.securityChanged(m_state.securityParams.rn);
     ParametersWindow dialog(
         m_state, m_state.securityParams, m_prompter, m_main.tipper(),
         [this] {
@@ -812,7 +812,7 @@ void ChartWindow::editValues() {
     if (rn == 0) return;
     auto* commands = m_main.findChild<ValueCommands*>();
     if (!commands) return;
-    m_state.currentSecurityRN = rn;
+    m_state.securityChanged(rn);
     commands->openEditor();
     // An editor already open moves to this security.
     if (ValuesWindow* editor = commands->editor(); editor && editor->currentRN() != rn) editor->positionOn(rn);

@@ -529,7 +529,7 @@ void MainWindow::load() {
 
     if (m_state.config.startup.apriUltimoPortafoglio == 1 && m_state.dataDb) {
         if (auto found = app::findPortfolioByName(*m_state.dataDb, m_state.currentPortfolio.name)) {
-            m_state.currentPortfolio = *found;
+            m_state.portfolioActivated(found->rn, found->name, found->manager);
             m_panels[0]->setText("Portafoglio Attivo:   " + found->name + "   [" + found->manager + "]");
         }
     }

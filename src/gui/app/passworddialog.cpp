@@ -70,7 +70,7 @@ PasswordDialog::PasswordDialog(store::Database& systemDb, Prompter& prompter, co
 
     // On opening the entry is empty and the password is read afresh from the system database.
     m_entry->clear();
-    if (auto s = app::LoadSystemSettings(m_systemDb)) m_stored = s->userPassword;
+    if (auto s = store::readSystemSettings(m_systemDb)) m_stored = s->userPassword;
     m_entry->setFocus();
 }
 
@@ -117,7 +117,7 @@ void PasswordChangeDialog::onOk() {
         m_password->setFocus();
         return;
     }
-    if (auto stored = app::storeUserPassword(m_systemDb, app::storedFormOfNewPassword(m_password->text())); !stored) {
+    if (auto stored = store::writeUserPassword(m_systemDb, app::storedFormOfNewPassword(m_password->text())); !stored) {
         m_prompter.error(this, app::appTitle(), stored.error());
         return;
     }

@@ -118,7 +118,7 @@ void PreferencesDialog::onOk() {
 }
 
 void PreferencesDialog::onResetTips() {
-    if (auto reset = app::resetAllCommandTips(*m_state.systemDb); !reset) {
+    if (auto reset = store::showAllCommandTips(*m_state.systemDb); !reset) {
         m_prompter.error(this, m_state.appTitle, reset.error());
         return;
     }

@@ -141,7 +141,7 @@ Program::Outcome Program::start(const LaunchOptions& options) {
     // A password still kept in the clear by an older release is rewritten as a hash.
     if (!app::isPasswordHash(m_state.userPassword)) {
         const QString hashed = app::hashPassword(m_state.userPassword);
-        if (app::storeUserPassword(*m_state.systemDb, hashed)) m_state.userPassword = hashed;
+        if (store::writeUserPassword(*m_state.systemDb, hashed)) m_state.userPassword = hashed;
     }
 
     m_main = std::make_unique<MainWindow>(m_state, m_regional, m_prompter);

@@ -157,7 +157,7 @@ void MaintenanceCommands::DeleteGroup() {
         return;
     }
     // The chosen security went with its group.
-    m_state.currentSecurityRN = 0;
+    m_state.securityChanged(0);
 }
 
 void MaintenanceCommands::EmptyDataDb() {
@@ -172,9 +172,7 @@ void MaintenanceCommands::EmptyDataDb() {
         m_window.picker().unload();
         emptied = store::EmptyDataDb(*m_state.dataDb);
         if (emptied) {
-            // Nothing they named is left.
-            m_state.currentPortfolio = app::CurrentPortfolio{};
-            m_state.currentSecurityRN = 0;
+            m_state.dataDatabaseEmptied();  // nothing they named is left
         }
     }
     if (!emptied) {
@@ -269,14 +267,8 @@ void MaintenanceCommands::switchTo(const QString& path, const QString& failure) 
     } else if (auto up = store::UpgradeDataSchema(**opened); !up) {
         problem = up.error();
     } else {
-        m_state.dataDb = std::move(*opened);
-        m_state.dataDbPath = QFileInfo(path).absoluteFilePath();
-        const QString shown = store::ultimoDatabaseValue(m_state.programDir, m_state.dataDbPath);
-        m_window.statusPanel(2)->setText(shown);
-        if (!m_state.config.startup.ultimoDatabase.trimmed().isEmpty()) m_state.config.startup.ultimoDatabase = shown;
-        // What the old file's rows named means nothing in the new one.
-        m_state.currentPortfolio = app::CurrentPortfolio{};
-        m_state.currentSecurityRN = 0;
+        m_state.dataDatabaseSwitched(std::move(*opened), path);
+        m_window.statusPanel(2)->setText(store::ultimoDatabaseValue(m_state.programDir, m_state.dataDbPath));
         m_window.statusPanel(1)->setText(kNoPortfolio);
     }
     m_window.setBusyPointer(false);

@@ -339,7 +339,7 @@ void SecuritiesWindow::showRow(int index) {
     auto dates = store::readValueDates(*m_state.dataDb, m_record.rn);
     m_firstDate->setText(dates ? base::dateText(dates->first) : QString());
     m_lastDate->setText(dates ? base::dateText(dates->last) : QString());
-    m_state.currentSecurityRN = m_record.rn;
+    m_state.securityChanged(m_record.rn);
     showCounter();
 }
 
@@ -349,7 +349,7 @@ void SecuritiesWindow::showEmpty() {
     fillFields(m_record);
     m_firstDate->clear();
     m_lastDate->clear();
-    m_state.currentSecurityRN = 0;
+    m_state.securityChanged(0);
     showCounter();
 }
 
@@ -469,7 +469,7 @@ void SecuritiesWindow::onNew() {
     m_edited.clear();
     m_firstDate->clear();
     m_lastDate->clear();
-    m_state.currentSecurityRN = 0;
+    m_state.securityChanged(0);
     showCounter();
     m_fields["Nome"]->setFocus(Qt::OtherFocusReason);
 }
@@ -560,7 +560,7 @@ void SecuritiesWindow::onParameters() {
     const std::int32_t rn = currentRN();
     if (rn == 0) return;
     if (m_parameters) m_parameters->close();
-    m_state.currentSecurityRN = rn;
+    m_state.securityChanged(rn);
     auto* window = new ParametersWindow(m_state, m_current, m_prompter, m_main.tipper(),
                                         [this] { unloadPicker(); }, this);
     if (!window->isLoaded()) {

@@ -378,12 +378,11 @@ void SecurityPicker::finish(int rn) {
     }
 
     if (chosen) {
-        m_state.currentSecurityRN = chosen->rn;
-        m_state.pickedDescription = store::describeSecurity(*chosen);
+        m_state.securityPicked(chosen->rn, store::describeSecurity(*chosen));
         unloadAfter = runEffect(*chosen);
         m_result = chosen->rn;
     } else {
-        m_state.currentSecurityRN = 0;
+        m_state.securityChanged(0);
         m_result = 0;
     }
 

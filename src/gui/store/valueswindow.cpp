@@ -102,12 +102,11 @@ Result<void> ValuesModel::setSecurity(std::int32_t rn) {
     std::fill(m_pendingSet.begin(), m_pendingSet.end(), false);
     Result<void> outcome;
     if (rn != 0) {
-        auto rows = store::readSecurityValues(*m_state.dataDb, rn);
-        if (rows) {
+        if (auto read = store::readValues(*m_state.dataDb, rn, {}, m_rows); read) {
             m_rn = rn;
-            m_rows = std::move(*rows);
         } else {
-            outcome = rows.error();
+            m_rows.clear();
+            outcome = read.error();
         }
     }
     endResetModel();
@@ -385,7 +384,7 @@ void ValuesWindow::showRow(int index) {
         m_nome->setText(e.nome.trimmed());
         m_paniere->setText(e.paniere.trimmed());
         m_tipo->setText(e.tipo.trimmed());
-        m_state.currentSecurityRN = e.rn;
+        m_state.securityChanged(e.rn);
     }
     m_counter->setText("Record: " + QString::number(position()) + " di " + QString::number(count()));
     for (QToolButton* b : m_nav) b->setEnabled(!m_list.empty());

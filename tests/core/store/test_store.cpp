@@ -121,6 +121,79 @@ TEST(StoreTransaction, RollsBackUnlessCommitted) {
     EXPECT_EQ(db.rowCount("Titoli"), 1);
 }
 
+TEST(StoreTransaction, ATransactionInsideAnotherUndoesOnlyItsOwnStatements) {
+    Database db = memoryDataDb();
+    {
+        Transaction outer(db);
+        db.exec("INSERT INTO Titoli (Nome) VALUES ('A')");
+        {
+            Transaction inner(db);
+            db.exec("INSERT INTO Titoli (Nome) VALUES ('B')");
+        }  // not committed: B goes, A stays
+        {
+            Transaction inner(db);
+            db.exec("INSERT INTO Titoli (Nome) VALUES ('C')");
+            inner.commit();
+        }
+        outer.commit();
+    }
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM Titoli WHERE Nome IN ('A', 'C')"), 2);
+    EXPECT_EQ(db.rowCount("Titoli"), 2);
+    {
+        Transaction outer(db);
+        {
+            Transaction inner(db);
+            db.exec("INSERT INTO Titoli (Nome) VALUES ('D')");
+            inner.commit();
+        }
+    }  // the outer one rolls back what its committed inner one kept
+    EXPECT_EQ(db.rowCount("Titoli"), 2);
+}
+
+TEST(StoreTransaction, InTransactionCommitsOnSuccessAndRollsBackOnAnError) {
+    Database db = memoryDataDb();
+    const auto insert = [&](const char* nome) {
+        return guarded("Titoli", [&] { db.exec(std::string("INSERT INTO Titoli (Nome) VALUES ('") + nome + "')"); });
+    };
+    auto kept = inTransaction(db, "prova", [&]() -> Result<int> {
+        if (auto r = insert("A"); !r) return r.error();
+        return 7;
+    });
+    ASSERT_TRUE(kept.ok());
+    EXPECT_EQ(*kept, 7);
+
+    auto refused = inTransaction(db, "prova", [&]() -> Result<void> {
+        if (auto r = insert("B"); !r) return r.error();
+        return makeError("rifiutato", "Titoli");  // a rule of the caller's: B must not stay
+    });
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().message, "rifiutato");
+
+    auto failed = inTransaction(db, "prova", [&] {
+        db.exec("INSERT INTO Titoli (Nome) VALUES ('C')");
+        db.exec("INSERT INTO nessuna VALUES (1)");  // a failing statement: its Error, at `where`
+    });
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().where, "prova");
+
+    // Nested: the inner failure goes, the outer work stays.
+    auto nested = inTransaction(db, "prova", [&]() -> Result<void> {
+        if (auto r = insert("D"); !r) return r.error();
+        auto inner = inTransaction(db, "interna", [&]() -> Result<void> {
+            if (auto r = insert("E"); !r) return r.error();
+            return makeError("no");
+        });
+        EXPECT_FALSE(inner.ok());
+        return {};
+    });
+    ASSERT_TRUE(nested.ok());
+
+    std::vector<QString> names;
+    Statement st(db, "SELECT Nome FROM Titoli ORDER BY Nome");
+    while (st.step()) names.push_back(st.getText(0));
+    EXPECT_EQ(names, (std::vector<QString>{"A", "D"}));
+}
+
 TEST(StoreOpen, ReadWriteNeverCreatesAFile) {
     auto r = Database::open("/nonexistent-folder/KalDatiV9.db", OpenMode::ReadWrite);
     ASSERT_FALSE(r.ok());

@@ -148,15 +148,17 @@ TEST_F(ValueSeriesTest, GridWritesMoveAndDeleteRowsButNeverOntoATakenDay) {
 
     moved.data = day(9, 1, 2024);  // the day security 2 has: free for security 1
     ASSERT_TRUE(writeValueRow(db, 1, day(5, 1, 2024), moved, false).ok());
-    auto series = readSecurityValues(db, 1);
-    ASSERT_TRUE(series.ok());
-    ASSERT_EQ(series->size(), 2u);
-    EXPECT_EQ((*series)[1].data, day(9, 1, 2024));
-    EXPECT_EQ((*series)[1].chiusura, 11.0f);
+    std::vector<ValueRow> series;
+    ASSERT_TRUE(readValues(db, 1, {}, series).ok());
+    ASSERT_EQ(series.size(), 2u);
+    EXPECT_EQ(series[1].data, day(9, 1, 2024));
+    EXPECT_EQ(series[1].chiusura, 11.0f);
 
     ASSERT_TRUE(deleteValueRow(db, 1, day(4, 1, 2024)).ok());
-    EXPECT_EQ(readSecurityValues(db, 1)->size(), 1u);
-    EXPECT_EQ(readSecurityValues(db, 2)->size(), 1u);
+    ASSERT_TRUE(readValues(db, 1, {}, series).ok());
+    EXPECT_EQ(series.size(), 1u);
+    ASSERT_TRUE(readValues(db, 2, {}, series).ok());
+    EXPECT_EQ(series.size(), 1u);
 }
 
 TEST_F(ValueSeriesTest, TransformDividesThePricesOfThePeriodBothEndsIncluded) {

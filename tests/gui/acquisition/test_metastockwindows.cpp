@@ -50,7 +50,7 @@ protected:
     }
 
     app::MetaStockOptions storedOptions() {
-        auto s = app::LoadSystemSettings(*state.systemDb);
+        auto s = store::readSystemSettings(*state.systemDb);
         EXPECT_TRUE(s.ok());
         return s->metaStock;
     }
@@ -76,7 +76,7 @@ TEST_F(MetaStockWindowsTest, OptionsWindowSavesOnOkAndChangesNothingOnCancel) {
     before.dirMs = "/dati/ms";
     before.flagImportAll = 0;
     before.numPeriodiAgg = "5";
-    ASSERT_TRUE(app::saveMetaStockOptions(*state.systemDb, before).ok());
+    ASSERT_TRUE(store::writeMetaStockOptions(*state.systemDb, before).ok());
     state.metaStockDir.clear();
 
     {

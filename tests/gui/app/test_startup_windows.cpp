@@ -67,7 +67,7 @@ gui::LaunchOptions launch(const QString& home, const QString& commandLine) {
 
 TEST_F(StartupWindows, PasswordDialogRefusesAWrongPasswordAndAcceptsTheRightOne) {
     app::AppState s = startedState();
-    ASSERT_TRUE(app::storeUserPassword(*s.systemDb, app::hashPassword("giusta")).ok());
+    ASSERT_TRUE(store::writeUserPassword(*s.systemDb, app::hashPassword("giusta")).ok());
 
     gui::PasswordDialog dialog(*s.systemDb, prompter, "kalviren");
     EXPECT_EQ(dialog.windowTitle(), "Digitazione Password ...");
@@ -100,14 +100,14 @@ TEST_F(StartupWindows, PasswordChangeNeedsTheVerificationAndStoresAHash) {
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].text, "Nuova Password e Verifica discordanti, reinserire !!!");
     EXPECT_TRUE(dialog.passwordEntry()->hasFocus() || !dialog.isVisible());
-    EXPECT_TRUE(app::passwordMatches(app::initialPassword(), app::LoadSystemSettings(*s.systemDb)->userPassword))
+    EXPECT_TRUE(app::passwordMatches(app::initialPassword(), store::readSystemSettings(*s.systemDb)->userPassword))
         << "nothing stored after a mismatch";
 
     dialog.verifyEntry()->clear();
     QTest::keyClicks(dialog.verifyEntry(), "nuova1");
     dialog.okButton()->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    const QString stored = app::LoadSystemSettings(*s.systemDb)->userPassword;
+    const QString stored = store::readSystemSettings(*s.systemDb)->userPassword;
     EXPECT_TRUE(app::isPasswordHash(stored));
     EXPECT_TRUE(app::passwordMatches("nuova1", stored));
 }
@@ -115,7 +115,7 @@ TEST_F(StartupWindows, PasswordChangeNeedsTheVerificationAndStoresAHash) {
 TEST_F(StartupWindows, ProgramStartsWithThePasswordOnTheCommandLineAndRewritesALegacyClearValue) {
     {
         app::AppState s = startedState();
-        ASSERT_TRUE(app::storeUserPassword(*s.systemDb, "vecchia").ok());  // as an older release kept it
+        ASSERT_TRUE(store::writeUserPassword(*s.systemDb, "vecchia").ok());  // as an older release kept it
     }
     gui::Program program(prompter);
     bool asked = false;
@@ -130,7 +130,7 @@ TEST_F(StartupWindows, ProgramStartsWithThePasswordOnTheCommandLineAndRewritesAL
     EXPECT_EQ(program.mainWindow()->statusPanel(1)->text(), "Nessun Portafoglio Attivo.");
     EXPECT_EQ(program.mainWindow()->statusPanel(2)->text(), "KalDatiV9.db");
     EXPECT_EQ(program.mainWindow()->statusPanel(4)->text(), QDate::currentDate().toString("dd/MM/yy"));
-    const QString stored = app::LoadSystemSettings(*program.state().systemDb)->userPassword;
+    const QString stored = store::readSystemSettings(*program.state().systemDb)->userPassword;
     EXPECT_TRUE(app::isPasswordHash(stored));
     EXPECT_TRUE(app::passwordMatches("vecchia", stored));
     program.shutdown();
@@ -292,7 +292,7 @@ TEST_F(StartupWindows, PreferencesStoreTheFlagsAndTheStartOptions) {
     dialog.okButton()->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 
-    const auto flags = app::LoadSystemSettings(*s.systemDb)->intro;
+    const auto flags = store::readSystemSettings(*s.systemDb)->intro;
     EXPECT_EQ(flags.flagLivello1, 1);
     EXPECT_EQ(flags.flagLivello2, 0);
     EXPECT_EQ(flags.flagIntro, 0);

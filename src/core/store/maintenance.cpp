@@ -150,9 +150,9 @@ void replaceWith(const QString& temp, const QString& target) {
 }  // namespace
 
 Result<SchemaFacts> readSchemaFacts(Database& db) {
-    return guarded("Titoli", [&] {
-        return SchemaFacts{schemaVersion(db), static_cast<int>(db.columnNames("Titoli").size())};
-    });
+    const Result<int> version = schemaVersion(db);
+    if (!version) return version.error();
+    return guarded("Titoli", [&] { return SchemaFacts{*version, static_cast<int>(db.columnNames("Titoli").size())}; });
 }
 
 Result<std::vector<std::int64_t>> countTableRows(Database& db, std::span<const TableDef> tables) {
@@ -216,7 +216,7 @@ Result<int> DeleteGroup(Database& db, std::int32_t chosenRN, const GroupProgress
         for (int i = 0; i < total; ++i) {
             if (progress) progress(members[static_cast<std::size_t>(i)].nome, i + 1, total);
             const std::int32_t rn = members[static_cast<std::size_t>(i)].rn;
-            deleteDependentRows(db, rn);
+            detail::deleteDependentRows(db, rn);
             remove.bind(1, rn).execute();
         }
         tx.commit();

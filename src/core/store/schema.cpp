@@ -232,9 +232,11 @@ const TableDef* findTable(std::string_view name) {
     return nullptr;
 }
 
-int schemaVersion(Database& db) {
-    Statement st(db, "PRAGMA user_version");
-    return st.step() ? st.getInt(0) : 0;
+Result<int> schemaVersion(Database& db) {
+    return guarded("versione dell'archivio", [&] {
+        Statement st(db, "PRAGMA user_version");
+        return st.step() ? st.getInt(0) : 0;
+    });
 }
 
 std::string createTableSql(const TableDef& table, std::span<const std::string_view> skipFields) {

@@ -56,7 +56,7 @@ std::span<const UpgradeField> titoliUpgradeFields();
 
 // The layout version written into a file we create or upgrade (the engine's "user_version").
 inline constexpr int kSchemaVersion = 1;
-int schemaVersion(Database& db);
+Result<int> schemaVersion(Database& db);
 
 // DDL of one table as we create it (used for new files and in tests to build older layouts).
 std::string createTableSql(const TableDef& table, std::span<const std::string_view> skipFields = {});

@@ -70,7 +70,7 @@ Result<std::int32_t> findSecurityByTicker(Database& db, int field, const QString
     });
 }
 
-void deleteDependentRows(Database& db, std::int32_t rn) {
+void detail::deleteDependentRows(Database& db, std::int32_t rn) {
     for (std::string_view table : kDependentTables) {
         Statement st(db, "DELETE FROM " + std::string(table) + " WHERE RNTitolo = ?1");
         st.bind(1, rn).execute();
@@ -80,7 +80,7 @@ void deleteDependentRows(Database& db, std::int32_t rn) {
 Result<void> DeleteSecurityRows(Database& db, std::int32_t rn) {
     return guarded("eliminazione del Titolo", [&] {
         Transaction tx(db);
-        deleteDependentRows(db, rn);
+        detail::deleteDependentRows(db, rn);
         Statement st(db, "DELETE FROM Titoli WHERE RN = ?1");
         st.bind(1, rn).execute();
         tx.commit();

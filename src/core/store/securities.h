@@ -40,7 +40,10 @@ GridQuery securitiesGridQuery();
 // entries and operations in one transaction: either all of it goes, or nothing does.
 Result<void> DeleteSecurityRows(Database& db, std::int32_t rn);
 
-// The dependent deletions alone, inside the caller's transaction (for deleting many securities).
+namespace detail {
+// The dependent deletions alone, for the store's own batch deletions: it runs inside the caller's
+// transaction and guarded call, and throws DbError like the statements it runs.
 void deleteDependentRows(Database& db, std::int32_t rn);
+}  // namespace detail
 
 }  // namespace kalviren::store

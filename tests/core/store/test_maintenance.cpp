@@ -220,7 +220,7 @@ TEST_F(DataFile, CompactionKeepsEveryRowTheKeysAndTheLayoutInASmallerFile) {
     EXPECT_EQ(counts(after), rows);
     EXPECT_EQ(count(after, "SELECT CAST(SUM(Chiusura) * 100 AS INTEGER) FROM Valori"), closes);
     EXPECT_EQ(after.indexNames("Titoli"), indexes);
-    EXPECT_EQ(schemaVersion(after), kSchemaVersion);
+    EXPECT_EQ(schemaVersion(after).value(), kSchemaVersion);
     EXPECT_GT(*CreateSecurity(after, {"Nuovo", "TITOLO", "Milano", 0, {}, {}}), 40) << "keys are never reused";
 }
 

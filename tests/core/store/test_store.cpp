@@ -343,7 +343,7 @@ TEST(SchemaUpgrade, SixtySixFieldTableReadsZeroFourteenFourteenZero) {
     }
     EXPECT_EQ(rows, 2);
     EXPECT_EQ(db.columnNames("Titoli").size(), 70u);
-    EXPECT_EQ(schemaVersion(db), kSchemaVersion);
+    EXPECT_EQ(schemaVersion(db).value(), kSchemaVersion);
 }
 
 TEST(SchemaQueries, NamedOrdersPrepareAndSort) {

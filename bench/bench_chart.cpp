@@ -138,7 +138,9 @@ struct Fixture {
             const double price = 20 + 20 * uniform();
             entity.bind(1, kChartedSecurity).bind(2, k.code).bind(3, days[at]).bind(4, price);
             entity.bind(5, days[at + 10]).bind(6, price * 1.1).bind(7, days[at + 20]).bind(8, price * 1.05);
-            entity.bind(9, e % 7 == 0 ? "TRENDLINE" : "Nota").bind(10, e * 997 % 16777216).execute();
+            // The six colours of the drawing palette, as a user draws with them.
+            static constexpr int kPalette[] = {255, 16711680, 33023, 65280, 16711935, 16776960};
+            entity.bind(9, e % 7 == 0 ? "TRENDLINE" : "Nota").bind(10, kPalette[e % 6]).execute();
         }
         tx.commit();
 
@@ -161,22 +163,26 @@ Fixture& fixture() {
     return f;
 }
 
-// Argument: the months shown (120: the whole ten years).
-void BM_FullRedraw(benchmark::State& state) {
-    Fixture& f = fixture();
-    chart::ChartInputs in = f.inputs;
-    in.start = kLastDay.addMonths(-static_cast<int>(state.range(0)));
+// One full redraw per iteration: the archive read, the computation and the painting.
+void redrawLoop(benchmark::State& state, const chart::ChartInputs& in, chart::ChartData& data) {
     const render::ChartLook look{colours(), std::nullopt, 7};
-    chart::ChartData data;
     QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         data.invalidate();
-        check(data.refresh(*f.db, in));
+        check(data.refresh(*fixture().db, in));
         QPainter painter(&image);
         render::paintChart(painter, image.rect(), data, look);
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
     }
+}
+
+// Argument: the months shown (120: the whole ten years).
+void BM_FullRedraw(benchmark::State& state) {
+    chart::ChartInputs in = fixture().inputs;
+    in.start = kLastDay.addMonths(-static_cast<int>(state.range(0)));
+    chart::ChartData data;
+    redrawLoop(state, in, data);
     if (data.empty()) state.SkipWithError("no bars");
     state.counters["bars_shown"] = static_cast<double>(data.bars().displayed);
     state.counters["bars_loaded"] = static_cast<double>(data.bars().bars.size());
@@ -186,23 +192,13 @@ BENCHMARK(BM_FullRedraw)->Arg(120)->Arg(12)->Unit(benchmark::kMillisecond);
 // The ten-year redraw of BM_FullRedraw/120 with the 200 entities: argument 0 with their switches
 // off (not read, not drawn), 1 with them on.
 void BM_FullRedrawEntities(benchmark::State& state) {
-    Fixture& f = fixture();
-    chart::ChartInputs in = f.inputs;
+    chart::ChartInputs in = fixture().inputs;
     in.start = kLastDay.addMonths(-120);
     const bool on = state.range(0) == 1;
     in.switches.entita = in.switches.perforazione = on;
     in.switches.fibRitracciamenti = in.switches.fibFan = in.switches.fibFanIncrociati = on;
-    const render::ChartLook look{colours(), std::nullopt, 7};
     chart::ChartData data;
-    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        data.invalidate();
-        check(data.refresh(*f.db, in));
-        QPainter painter(&image);
-        render::paintChart(painter, image.rect(), data, look);
-        painter.end();
-        benchmark::DoNotOptimize(image.constBits());
-    }
+    redrawLoop(state, in, data);
     state.counters["entities"] = static_cast<double>(data.entities().size());
 }
 BENCHMARK(BM_FullRedrawEntities)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -541,28 +541,33 @@ std::optional<double> entityXOfDay(const ChartLayout& layout, const analysis::Ba
     return xOfBar(layout, *bar);
 }
 
-std::vector<EntityStroke> entityStrokes(const Entity& e, const ChartLayout& layout, const analysis::BarColumns& bars,
-                                        const DisplaySwitches& switches) {
-    std::vector<EntityStroke> out;
+void appendEntityStrokes(const Entity& e, const ChartLayout& layout, const analysis::BarColumns& bars,
+                         const DisplaySwitches& switches, std::vector<EntityStroke>& out) {
     const EntityKindDef* kind = entityKindByCode(e.tipo);
-    if (!kind || !entityShown(*kind, switches)) return out;
+    if (!kind || !entityShown(*kind, switches)) return;
     // A kind drawn from two points needs both on displayed bars; the third point of the widened
     // lines and the parallels only sets a distance, but it is a point of the figure all the same.
     std::array<QPointF, 3> at{};
     for (int p = 0; p < kind->points; ++p) {
         const EntityPoint& point = e.points[static_cast<std::size_t>(p)];
         const auto x = point.present() ? entityXOfDay(layout, bars, point.day) : std::nullopt;
-        if (!x) return out;
+        if (!x) return;
         at[static_cast<std::size_t>(p)] = QPointF(*x, layout.yOfPrice(point.price));
     }
     const app::Rgb colour = colourFromStored(e.colore);
     const int width = std::max(e.spessore, 1);
-    QString label = e.testo;
-    if (kind->kind == EntityKind::ValueLabel) label = store::formatNumber(e.points[0].price, 2, true);
+    const QString label =
+        kind->kind == EntityKind::ValueLabel ? store::formatNumber(e.points[0].price, 2, true) : e.testo;
     addShape(out, kind->kind, std::span<const QPointF>(at.data(), static_cast<std::size_t>(kind->points)), entityFrame(layout),
              colour, width, label, switches);
     out.push_back(dot(at[0], width + 2, colour));
     if (isTrendline(kind->kind) && switches.perforazione && switches.entita) addBreakSymbols(out, e, at[0], layout, bars);
+}
+
+std::vector<EntityStroke> entityStrokes(const Entity& e, const ChartLayout& layout, const analysis::BarColumns& bars,
+                                        const DisplaySwitches& switches) {
+    std::vector<EntityStroke> out;
+    appendEntityStrokes(e, layout, bars, switches, out);
     return out;
 }
 

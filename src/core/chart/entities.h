@@ -184,6 +184,9 @@ std::optional<double> entityXOfDay(const ChartLayout& layout, const analysis::Ba
 // clipped to the price pane. The break symbols follow with "Simboli di Perforazione Trendline".
 std::vector<EntityStroke> entityStrokes(const Entity& entity, const ChartLayout& layout,
                                         const analysis::BarColumns& bars, const DisplaySwitches& switches);
+// The same added to `out`, so that one buffer takes every entity of a redraw.
+void appendEntityStrokes(const Entity& entity, const ChartLayout& layout, const analysis::BarColumns& bars,
+                         const DisplaySwitches& switches, std::vector<EntityStroke>& out);
 // The provisional shape of a tool while the mouse moves: the kind drawn through the clicked points
 // and the mouse, in `colour` and `width`, without the dot and break symbols.
 std::vector<EntityStroke> provisionalStrokes(const EntityKindDef& kind, std::span<const QPointF> points,

@@ -9,7 +9,14 @@
 
 namespace kalviren::alarms {
 
-enum class AlarmKind { StopLoss, TakeProfit };
+enum class AlarmKind {
+    StopLoss,
+    TakeProfit,
+    TrendlineUp,    // an armed trend line broken upwards
+    TrendlineDown,  // ... downwards
+    SystemBuy,      // the primary trading system's buy on the last bar
+    SystemSell,
+};
 
 // One fired alarm as the popup shows it: its kind, the security it names (the popup's chart button
 // opens that one), the caption and the full sentence.

@@ -474,6 +474,8 @@ Result<std::optional<Level>> deleteNearestLevel(Database& db, std::int32_t secur
 
 QString alarmCaption() { return QStringLiteral("Allarmi e Segnalazioni ..."); }
 
+QString alarmValueText(float close) { return shortestDecimal(close); }
+
 QString levelAlarmText(AlarmKind kind, const QString& note, const QString& securityName, float close) {
     return (kind == AlarmKind::StopLoss ? QStringLiteral("Allarme Stop Loss  ") : QStringLiteral("Allarme Take Profit  ")) +
            note.trimmed() + QStringLiteral("  scattato sul Titolo:  ") + securityName + QStringLiteral("  al Valore:  ") +

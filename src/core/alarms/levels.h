@@ -123,6 +123,8 @@ Result<std::optional<Level>> deleteNearestLevel(store::Database& db, std::int32_
 
 // "Allarmi e Segnalazioni ..."
 QString alarmCaption();
+// A close as the popups write it: its shortest decimal with "." ("10.1").
+QString alarmValueText(float close);
 // "Allarme Stop Loss  " (or "Allarme Take Profit  ") + the trimmed note + "  scattato sul Titolo:  "
 // + name + "  al Valore:  " + the close written as its shortest decimal with "." ("10.1") + " !!!".
 QString levelAlarmText(AlarmKind kind, const QString& note, const QString& securityName, float close);

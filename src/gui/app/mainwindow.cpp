@@ -10,6 +10,7 @@
 #include "acquisition/metastockcommands.h"
 #include "analysis/chartcommands.h"
 #include "alarms/levelcommands.h"
+#include "alarms/signalcommands.h"
 #include "portfolio/operationcommands.h"
 #include "portfolio/portfoliocommands.h"
 #include "store/valuecommands.h"
@@ -277,9 +278,12 @@ void MainWindow::registerDataWindows() {
     });
     registerPortfolioCommands(*this, m_state, m_prompter);
     registerOperationCommands(*this, m_state, m_prompter);
-    registerLevelCommands(*this, m_state, m_prompter);
+    LevelCommands& levels = registerLevelCommands(*this, m_state, m_prompter);
+    SignalCommands& alarmTests = registerSignalCommands(*this, m_state, m_prompter, levels);
     registerValueCommands(*this, m_state, m_prompter);
-    registerMetaStockCommands(*this, m_state, m_prompter);
+    MetaStockCommands& metaStock = registerMetaStockCommands(*this, m_state, m_prompter);
+    // Every update ends with the alarm tests its settings ask for.
+    metaStock.setAfterImport([&alarmTests](const acquisition::ImportSummary&) { alarmTests.afterUpdate(); });
     registerChartCommands(*this, m_state, m_prompter);
 }
 

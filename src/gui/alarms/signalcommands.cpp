@@ -1,12 +1,16 @@
 #include "alarms/signalcommands.h"
 
+#include "alarms/alarmlog.h"
+#include "alarms/alarmlogwindow.h"
 #include "alarms/alarmpopup.h"
 #include "alarms/levelcommands.h"
 #include "alarms/levels.h"
 #include "alarms/signaltests.h"
 #include "analysis/chartcommands.h"
 #include "app/mainwindow.h"
+#include "widgets/archivegrid.h"
 #include "widgets/busyframe.h"
+#include "widgets/confirm.h"
 
 #include <QDateTime>
 
@@ -22,6 +26,25 @@ SignalCommands::SignalCommands(MainWindow& main, app::AppState& state, Prompter&
     setNotifier(m_popups);
     main.setCommandHandler("testTrendline", [this] { testTrendlines(); });
     main.setCommandHandler("testTS", [this] { testPrimarySystems(); });
+    main.setCommandHandler("listaAllarmi", [this] { openLog(); });
+    main.setCommandHandler("cancellaAllarmi", [this] { deleteAllAlarms(); });
+}
+
+AlarmLogWindow* SignalCommands::openLog() {
+    if (!m_state.dataDb) return nullptr;
+    auto* window = new AlarmLogWindow(m_main, m_state, m_prompter);
+    m_main.addChildWindow(window);
+    return window;
+}
+
+void SignalCommands::deleteAllAlarms() {
+    if (refusedWhileBusy()) return;
+    if (!ConfirmNo(m_prompter, &m_main, QString::fromUtf8(alarms::kDeleteAllAlarmsQuestion))) return;
+    if (const auto gone = alarms::deleteAllAlarms(*m_state.dataDb); !gone) {
+        m_prompter.error(&m_main, app::appTitle(), gone.error());
+        return;
+    }
+    for (AlarmLogWindow* w : m_main.findChildren<AlarmLogWindow*>()) w->grid()->reload();
 }
 
 void SignalCommands::setNotifier(alarms::AlarmNotifier* notifier) {

@@ -14,6 +14,7 @@
 
 namespace kalviren::gui {
 
+class AlarmLogWindow;
 class LevelCommands;
 class MainWindow;
 class PopupNotifier;
@@ -26,12 +27,18 @@ inline constexpr char kTrendlineDaysPrompt[] = "Digitare il numero di giorni ind
 class SignalCommands : public QObject {
     Q_OBJECT
 public:
-    // Registers "testTrendline" and "testTS" on `main`, its parent, and gives `levels` the popups.
+    // Registers "testTrendline", "testTS", "listaAllarmi" and "cancellaAllarmi" on `main`, its
+    // parent, and gives `levels` the popups.
     SignalCommands(MainWindow& main, app::AppState& state, Prompter& prompter, LevelCommands& levels);
 
     // Where the tests announce alarms: the popups unless a test set another one.
     alarms::AlarmNotifier* notifier() const { return m_notifier; }
     void setNotifier(alarms::AlarmNotifier* notifier);
+
+    // "Consulta la lista di tutti gli &Allarmi scattati ...": the log as a new child window.
+    AlarmLogWindow* openLog();
+    // "&Cancella tutti gli Allarmi scattati ...", after a question defaulting to No.
+    void deleteAllAlarms();
 
     // "Effettua i Test sugli Allarmi di Perforazione &Trendline": today only, or the last N days.
     void testTrendlines(QDate today = QDate::currentDate());

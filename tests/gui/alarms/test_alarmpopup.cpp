@@ -1,6 +1,7 @@
 // The alarm popups and the alarm-test commands: one window per alarm, plain text, "&Chiudi Tutti"
 // and "&Grafico"; the trend-line command's day question; the tests that end an update.
 
+#include "alarms/alarmlogwindow.h"
 #include "alarms/alarmpopup.h"
 #include "alarms/levels.h"
 #include "alarms/signalcommands.h"
@@ -13,11 +14,13 @@
 #include "gui/scriptedprompter.h"
 #include "store/securities.h"
 #include "support/testsupport.h"
+#include "widgets/archivegrid.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -168,6 +171,49 @@ TEST_F(AlarmPopups, AnUpdateEndsWithTheTestsItsSettingsAskFor) {
     for (gui::AlarmPopup* p : gui::AlarmPopup::openPopups()) kinds.push_back(p->kind());
     std::sort(kinds.begin(), kinds.end());
     EXPECT_EQ(kinds, (std::vector<alarms::AlarmKind>{alarms::AlarmKind::StopLoss, alarms::AlarmKind::TrendlineUp}));
+}
+
+TEST_F(AlarmPopups, TheLogListsNewestFirstAndOpensTheChartWalkingTheList) {
+    const QDate today = QDate::currentDate();
+    const auto eni = addSecurity("Eni");
+    const auto alfa = addSecurity("Alfa");
+    addCloses(eni, today, std::vector<float>(30, 10.0f));
+    addCloses(alfa, today, std::vector<float>(30, 20.0f));
+    store::Statement st(*state.dataDb, "INSERT INTO Allarmi (RNTitolo, Data, Ora, Tipo, Valore, Note, Letto) VALUES (?1, ?2, ?3, 'TS-Buy', 1, 'n', -1)");
+    st.bindAll(eni, base::toDaySerial(today.addDays(-2)), "10:00:00").execute();
+    st.reset();
+    st.bindAll(alfa, base::toDaySerial(today), "09:00:00").execute();
+
+    ASSERT_TRUE(window->runCommand("listaAllarmi"));
+    auto* log = window->findChild<gui::AlarmLogWindow*>();
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->windowTitle(), "Consultazione di tutti gli Allarmi scattati ...");
+    gui::ArchiveGrid* grid = log->grid();
+    ASSERT_EQ(grid->model()->rowCount(), 2);
+    grid->setCurrentRow(0);
+    EXPECT_EQ(grid->currentValue("Nome").toString(), "Alfa") << "newest first";
+
+    ASSERT_TRUE(log->openChart());
+    auto* chart = window->findChild<gui::ChartWindow*>();
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(state.currentSecurityRN, alfa);
+    EXPECT_EQ(state.chartNavigationSource, gui::kNavigateAlarms);
+    chart->navigate(1);
+    EXPECT_EQ(state.currentSecurityRN, eni) << "next walks the list";
+    EXPECT_EQ(grid->currentRow(), 1);
+
+    prompter.answers = {false};
+    log->deleteAllButton()->click();
+    EXPECT_EQ(prompter.shown.back().text, "Vuoi cancellare tutti gli Allarmi scattati ?");
+    EXPECT_FALSE(prompter.shown.back().defaultYes);
+    EXPECT_EQ(alarmRows(), 2);
+    prompter.answers = {true};
+    log->deleteAllButton()->click();
+    EXPECT_EQ(alarmRows(), 0);
+    EXPECT_EQ(grid->model()->rowCount(), 0);
+
+    delete log;
+    EXPECT_EQ(state.chartNavigationSource, gui::kNavigatePortfolio) << "closing the list gives the role back";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "importmetastock.h"
 #include "indicators.h"
 #include "values.h"
+#include "alarms.h"
 
 #include "app/appstate.h"
 #include "app/programdir.h"
@@ -64,6 +65,7 @@ const char kUsage[] =
     "  import-metastock  aggiorna l'Archivio da una Base Dati Metastock (cartella e sottocartelle)\n"
     "  values            stampa i Valori giornalieri di un Titolo come CSV\n"
     "  chart             disegna il grafico di analisi tecnica di un Titolo in un file PNG\n"
+    "  alarms            esegue i test degli Allarmi e stampa come CSV quelli scattati\n"
     "\n"
     "Opzioni comuni:\n"
     "  --home CARTELLA   cartella del programma (altrimenti KALVIREN_HOME o ~/.local/share/Kalviren)\n"
@@ -184,5 +186,6 @@ int main(int argc, char** argv) {
     if (command == "import-metastock") return kalviren::cli::runImportMetastock(args);
     if (command == "values") return kalviren::cli::runValues(args);
     if (command == "chart") return kalviren::cli::runChart(args);
+    if (command == "alarms") return kalviren::cli::runAlarms(args);
     return fail("comando sconosciuto: " + command + " (kalviren-cli --help elenca i comandi)");
 }

@@ -1,6 +1,7 @@
 #include "alarms/alarmpopup.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -11,6 +12,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSoundEffect>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace kalviren::gui {
@@ -162,12 +165,21 @@ void AlarmPopup::closeAll() {
         if (p) p->close();
 }
 
-PopupNotifier::PopupNotifier(std::function<void(std::int32_t)> openChart, QObject* parent)
-    : QObject(parent), m_openChart(std::move(openChart)) {}
+PopupNotifier::PopupNotifier(std::function<void(std::int32_t)> openChart, QString soundFile, QObject* parent)
+    : QObject(parent), m_openChart(std::move(openChart)), m_soundFile(std::move(soundFile)) {}
 
 void PopupNotifier::notify(const alarms::AlarmNotice& notice) {
     auto* popup = new AlarmPopup(notice, m_openChart);
     popup->show();
+    if (m_soundFile.isEmpty() || !QFileInfo(m_soundFile).isFile()) return;
+    auto* effect = qobject_cast<QSoundEffect*>(m_sound);
+    if (!effect) {
+        effect = new QSoundEffect(this);
+        effect->setSource(QUrl::fromLocalFile(m_soundFile));
+        m_sound = effect;
+    }
+    effect->play();  // no device, or a file it cannot read: nothing is heard and nothing is said
+    ++m_played;
 }
 
 }  // namespace kalviren::gui

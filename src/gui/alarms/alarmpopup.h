@@ -7,6 +7,7 @@
 #include "alarms/alarmnotifier.h"
 
 #include <QObject>
+#include <QString>
 #include <QWidget>
 
 #include <cstdint>
@@ -52,11 +53,19 @@ private:
 class PopupNotifier : public QObject, public alarms::AlarmNotifier {
     Q_OBJECT
 public:
-    PopupNotifier(std::function<void(std::int32_t)> openChart, QObject* parent = nullptr);
+    // `soundFile` is played once for each popup ("ding.wav" of the program folder); a file that is
+    // missing or cannot be played, or a machine without sound, leaves the popups silent.
+    PopupNotifier(std::function<void(std::int32_t)> openChart, QString soundFile, QObject* parent = nullptr);
     void notify(const alarms::AlarmNotice& notice) override;
+
+    // How many times the sound was started (a file was there to play).
+    int soundsPlayed() const { return m_played; }
 
 private:
     std::function<void(std::int32_t)> m_openChart;
+    QString m_soundFile;
+    QObject* m_sound = nullptr;  // the sound effect, made at the first popup that has a file to play
+    int m_played = 0;
 };
 
 }  // namespace kalviren::gui

@@ -22,7 +22,7 @@ SignalCommands::SignalCommands(MainWindow& main, app::AppState& state, Prompter&
         [&main](std::int32_t rn) {
             if (auto* charts = main.findChild<ChartCommands*>()) charts->open(rn);
         },
-        this);
+        state.programDir + QStringLiteral("ding.wav"), this);
     setNotifier(m_popups);
     main.setCommandHandler("testTrendline", [this] { testTrendlines(); });
     main.setCommandHandler("testTS", [this] { testPrimarySystems(); });

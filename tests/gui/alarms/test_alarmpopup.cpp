@@ -17,6 +17,7 @@
 #include "widgets/archivegrid.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -214,6 +215,37 @@ TEST_F(AlarmPopups, TheLogListsNewestFirstAndOpensTheChartWalkingTheList) {
 
     delete log;
     EXPECT_EQ(state.chartNavigationSource, gui::kNavigatePortfolio) << "closing the list gives the role back";
+}
+
+TEST_F(AlarmPopups, EachPopupRingsWhenTheProgramFolderHasItsSound) {
+    const QString missing = tmp.path() + "nessuno.wav";
+    gui::PopupNotifier silent([](std::int32_t) {}, missing);
+    silent.notify({alarms::AlarmKind::StopLoss, 0, alarms::alarmCaption(), "uno"});
+    EXPECT_EQ(silent.soundsPlayed(), 0);
+
+    // A short sound of our own, 8-bit mono: whether the machine can play it or not, each popup
+    // starts it once and nothing is said.
+    const QString ding = tmp.path() + "ding.wav";
+    {
+        QFile file(ding);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray samples(800, char(0x80));
+        QByteArray wav;
+        const auto u32 = [&wav](quint32 v) { for (int i = 0; i < 4; ++i) wav.append(char((v >> (8 * i)) & 0xFF)); };
+        const auto u16 = [&wav](quint16 v) { wav.append(char(v & 0xFF)).append(char(v >> 8)); };
+        wav.append("RIFF");
+        u32(36 + static_cast<quint32>(samples.size()));
+        wav.append("WAVEfmt ");
+        u32(16), u16(1), u16(1), u32(8000), u32(8000), u16(1), u16(8);
+        wav.append("data");
+        u32(static_cast<quint32>(samples.size()));
+        wav.append(samples);
+        file.write(wav);
+    }
+    gui::PopupNotifier ringing([](std::int32_t) {}, ding);
+    for (int i = 0; i < 3; ++i) ringing.notify({alarms::AlarmKind::StopLoss, 0, alarms::alarmCaption(), "uno"});
+    EXPECT_EQ(ringing.soundsPlayed(), 3);
+    EXPECT_EQ(prompter.shown.size(), 0u);
 }
 
 }  // namespace

@@ -90,6 +90,7 @@ chart::ChartLayout paintChart(QPainter& painter, const QRect& area, const chart:
     paintOscillatorPane(sheet);
     paintSignals(sheet);
     paintOperations(sheet);
+    paintAlarmMarks(sheet);
     paintDateAxis(sheet);
     paintFrames(sheet);
     paintLegend(sheet);

@@ -126,4 +126,39 @@ void paintOperations(const Sheet& sheet) {
     painter.drawLines(sells.data(), static_cast<int>(sells.size()));
 }
 
+// The fired alarms of the security: a small diamond over the bar's high in the alarm's colour,
+// several alarms of one bar stacked upwards.
+QColor alarmMarkColour(alarms::AlarmKind kind) {
+    switch (kind) {
+    case alarms::AlarmKind::StopLoss: return QColor(220, 0, 0);
+    case alarms::AlarmKind::TakeProfit: return QColor(0, 170, 0);
+    case alarms::AlarmKind::TrendlineUp: return QColor(0, 200, 120);
+    case alarms::AlarmKind::TrendlineDown: return QColor(255, 140, 0);
+    case alarms::AlarmKind::SystemBuy: return QColor(0, 90, 255);
+    case alarms::AlarmKind::SystemSell: return QColor(200, 0, 160);
+    }
+    return QColor(0, 0, 0);
+}
+
+void paintAlarmMarks(const Sheet& sheet) {
+    const chart::ChartData& data = sheet.data;
+    if (!data.inputs().switches.allarmi || data.alarmMarks().empty()) return;
+    const analysis::BarSeries& bars = data.bars().bars;
+    QPainter& painter = sheet.painter;
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    std::size_t previous = bars.size();
+    int stacked = 0;
+    for (const chart::AlarmMark& mark : data.alarmMarks()) {
+        if (mark.bar >= bars.size() || mark.bar < sheet.scene.firstShown) continue;
+        stacked = mark.bar == previous ? stacked + 1 : 0;
+        previous = mark.bar;
+        const double x = sheet.barX(mark.bar);
+        const double y = sheet.priceY(bars.massimo[mark.bar]) - 16 - 9 * stacked;
+        painter.setBrush(alarmMarkColour(mark.kind));
+        painter.drawPolygon(QPolygonF{QPointF(x, y - 4), QPointF(x + 4, y), QPointF(x, y + 4), QPointF(x - 4, y)});
+    }
+    painter.restore();
+}
+
 }  // namespace kalviren::render

@@ -62,6 +62,8 @@ void paintDateAxis(const Sheet& sheet);
 void paintFrames(const Sheet& sheet);
 void paintLegend(const Sheet& sheet);
 void paintEntities(const Sheet& sheet);
+void paintAlarmMarks(const Sheet& sheet);
+QColor alarmMarkColour(alarms::AlarmKind kind);
 
 // ---- Shared by the painters ----
 

@@ -11,6 +11,7 @@
 #include "store/schema.h"
 #include "store/securityparams.h"
 #include "render/chartpainter.h"
+#include "render/panes.h"
 
 #include <QImage>
 #include <QPainter>
@@ -426,6 +427,28 @@ TEST_F(ChartRenderer, EachEntityKindIsPaintedWhereItGoes) {
             for (int dy = -2; dy <= 2 && !found; ++dy)
                 found = image.pixelColor(static_cast<int>(std::lround(x)) + dx, row(y) + dy) == ink;
         EXPECT_TRUE(found) << "at x " << x << ", y " << y;
+    }
+}
+
+TEST_F(ChartRenderer, FiredAlarmsAreMarkedOverTheirBarsWithTheirSwitch) {
+    // Two alarms on displayed bar 20 (a buy and a stop loss, stacked) and one before the window.
+    const std::int64_t day20 = kFirstDay + kRows - kDisplayed + 19;
+    db->exec("INSERT INTO Allarmi (RNTitolo, Data, Ora, Tipo, Valore, Note, Letto) VALUES "
+             "(1, " + std::to_string(day20) + ", '10:00:00', 'TS-Buy', 20, 'n', -1), "
+             "(1, " + std::to_string(day20) + ", '11:00:00', 'Stop Loss', 20, 'n', -1), "
+             "(1, " + std::to_string(kFirstDay) + ", '10:00:00', 'Take Profit', 20, 'n', -1)");
+    chart::ChartInputs in = inputs();
+    const QColor buy = render::alarmMarkColour(alarms::AlarmKind::SystemBuy);
+    const QColor stop = render::alarmMarkColour(alarms::AlarmKind::StopLoss);
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        in.switches.allarmi = on;
+        const QImage image = render(in);
+        EXPECT_EQ(data.alarmMarks().size(), on ? 2u : 0u);
+        const int x = column(20);
+        const double high = displayedBar(20).massimo;
+        EXPECT_EQ(image.pixelColor(x, row(layout.yOfPrice(high)) - 16) == buy, on);
+        EXPECT_EQ(image.pixelColor(x, row(layout.yOfPrice(high)) - 25) == stop, on);
     }
 }
 

@@ -218,6 +218,7 @@ Result<void> ChartData::refresh(store::Database& db, const ChartInputs& inputs) 
         m_levels.clear();
         m_operations.clear();
         m_entities.clear();
+        m_alarms.clear();
         m_legend.clear();
     };
     if (security.rn == 0) {
@@ -293,8 +294,47 @@ Result<void> ChartData::refresh(store::Database& db, const ChartInputs& inputs) 
             m_entities = std::move(*entities);
     }
 
+    m_alarms.clear();
+    if (on.allarmi) {
+        if (auto marks = readAlarmMarks(db, security.rn, m_bars.bars, k - m_bars.displayed); marks.ok())
+            m_alarms = std::move(*marks);
+    }
+
     m_legend = chartLegend(inputs, m_series);
     return {};
+}
+
+Result<std::vector<AlarmMark>> readAlarmMarks(store::Database& db, std::int32_t securityRN,
+                                              const analysis::BarColumns& bars, std::size_t firstShown) {
+    struct Kind {
+        const char* tipo;
+        alarms::AlarmKind kind;
+    };
+    static constexpr Kind kKinds[] = {
+        {"Stop Loss", alarms::AlarmKind::StopLoss},     {"Take Profit", alarms::AlarmKind::TakeProfit},
+        {"Cross-Up", alarms::AlarmKind::TrendlineUp},   {"Cross-Down", alarms::AlarmKind::TrendlineDown},
+        {"TS-Buy", alarms::AlarmKind::SystemBuy},       {"TS-Sell", alarms::AlarmKind::SystemSell},
+    };
+    std::vector<AlarmMark> marks;
+    if (firstShown >= bars.size()) return marks;
+    return store::guarded("Allarmi", [&]() -> Result<std::vector<AlarmMark>> {
+        // From the day after the bar before the window: a week's bar takes every day of its week.
+        const std::int64_t from = firstShown > 0 ? bars.data[firstShown - 1] + 1 : bars.data[firstShown];
+        store::Statement st(db, "SELECT Data, Tipo FROM Allarmi WHERE RNTitolo=?1 AND Data>=?2 AND Data<=?3 ORDER BY Data, rowid");
+        st.bind(1, securityRN).bind(2, from).bind(3, std::int64_t{bars.data.back()});
+        const auto first = bars.data.begin() + static_cast<std::ptrdiff_t>(firstShown);
+        while (st.step()) {
+            const QString tipo = st.getText(1).trimmed();
+            const auto known = std::find_if(std::begin(kKinds), std::end(kKinds),
+                                            [&tipo](const Kind& k) { return tipo == QLatin1String(k.tipo); });
+            if (known == std::end(kKinds)) continue;
+            const auto at = std::lower_bound(first, bars.data.end(), st.getInt64(0),
+                                             [](std::int32_t d, std::int64_t v) { return d < v; });
+            if (at == bars.data.end()) continue;
+            marks.push_back({static_cast<std::size_t>(at - bars.data.begin()), known->kind});
+        }
+        return marks;
+    });
 }
 
 ChartLayout ChartData::layout(int width, int height) const {

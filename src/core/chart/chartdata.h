@@ -87,6 +87,17 @@ using OperationMarks = std::unordered_map<std::int32_t, OperationMark>;  // by d
 Result<OperationMarks> readOperationMarks(store::Database& db, std::int32_t portfolioRN, std::int32_t securityRN,
                                           QDate from, QDate to);
 
+// A fired alarm of the shown security at its bar: the displayed bar dated on or after the alarm's
+// day (a week's bar takes the alarms of its days), by the kind its Tipo names.
+struct AlarmMark {
+    std::size_t bar = 0;  // index into the bars
+    alarms::AlarmKind kind = alarms::AlarmKind::StopLoss;
+};
+// The alarms of `securityRN` dated within the displayed bars (firstShown ... last), in date order;
+// a Tipo that names no kind is left out.
+Result<std::vector<AlarmMark>> readAlarmMarks(store::Database& db, std::int32_t securityRN,
+                                              const analysis::BarColumns& bars, std::size_t firstShown);
+
 // What the window shows, read at each redraw.
 struct ChartInputs {
     store::SecurityParams security;   // rn 0: no security, nothing is drawn
@@ -124,6 +135,8 @@ public:
     // The drawing entities of the security on this chart type, in drawing order; read only while a
     // switch shows some kind of them.
     const std::vector<Entity>& entities() const { return m_entities; }
+    // The fired alarms at their bars, read only with "Allarmi scattati".
+    const std::vector<AlarmMark>& alarmMarks() const { return m_alarms; }
     const QString& legend() const { return m_legend; }
     // The price bounds with the overlays (0 and 0 when empty): what the levels are filtered by and
     // what layout() scales.
@@ -149,6 +162,7 @@ private:
     std::vector<LevelLine> m_levels;
     OperationMarks m_operations;
     std::vector<Entity> m_entities;
+    std::vector<AlarmMark> m_alarms;
     QString m_legend;
 };
 

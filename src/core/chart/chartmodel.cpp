@@ -76,6 +76,9 @@ ChartModel parseLines(const QStringList& lines) {
         if (n >= 0 && n <= static_cast<double>(kWhite)) m.background = colourFromNumber(static_cast<std::int64_t>(n));
     }
     for (const SwitchLine& s : kSwitchLines) m.switches.*s.field = line(s.line).trimmed() == u"1";
+    // The alarm marks came after the 21 lines: only a model that has line 22 turns them on, so a
+    // model of 21 lines does not repeat its last line into them.
+    m.switches.allarmi = lines.size() >= kModelLines + 1 && lines[kModelLines].trimmed() == u"1";
     return m;
 }
 
@@ -102,6 +105,7 @@ QString chartModelText(const ChartModel& model) {
     for (const SwitchLine& s : kSwitchLines) {
         lines[s.line - 1] = model.switches.*s.field ? QStringLiteral("1") : QStringLiteral("0");
     }
+    if (model.switches.allarmi) lines << QStringLiteral("1");  // a 22nd line only when on
     QString text;
     for (const QString& l : lines) text += l + QStringLiteral("\r\n");
     return text;

@@ -6,6 +6,8 @@
 //
 // A file that ends early repeats its last line: a model of 14 lines applies line 14 to the switches
 // of lines 15 to 21; an empty file reads as empty lines (every switch off, nothing else changed).
+// "Allarmi scattati" is a 22nd line, written only when on and read only when there: models without
+// it keep their 21 lines and leave the marks off.
 
 #include "app/config.h"
 #include "base/result.h"

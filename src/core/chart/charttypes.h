@@ -48,6 +48,7 @@ struct DisplaySwitches {
     bool tsSecondario = false;           // "TS Secondario"
     bool equityLine = false;             // "Equity Line del TS"
     bool equityLongShort = false;        // "Equity Line Long + Short"
+    bool allarmi = false;                // "Allarmi scattati": the security's fired alarms at their bars
 
     bool operator==(const DisplaySwitches&) const = default;
 };

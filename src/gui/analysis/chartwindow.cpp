@@ -79,6 +79,7 @@ const SwitchDef kSwitches[] = {
     {"TS Secondario", &S::tsSecondario, "06.03.08.00", 3},
     {"Equity Line del TS", &S::equityLine, "06.03.09.00", 3},
     {"Equity Line Long + Short", &S::equityLongShort, "06.03.35.00", 3},
+    {"Allarmi scattati", &S::allarmi, nullptr, 3},
 };
 
 // Tips of the left toolbar (also the keys of toolButton()).

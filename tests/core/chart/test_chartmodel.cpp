@@ -118,6 +118,23 @@ TEST(ChartModelFormat, EachSwitchHasItsLine) {
     }
 }
 
+// "Allarmi scattati" is a 22nd line: a model of 21 lines (the SAR on in its last) leaves it off,
+// a model with it on has 22 lines, and one with it off keeps its 21.
+TEST(ChartModelFormat, TheAlarmMarksAreAnOptionalLine22) {
+    QStringList lines = zeroLines({{21, "1"}});
+    EXPECT_FALSE(parseChartModel(fileText(lines)).switches.allarmi) << "line 21 is not repeated into it";
+    EXPECT_TRUE(parseChartModel(fileText(lines)).switches.sar);
+
+    ChartModel model = parseChartModel(fileText(lines));
+    model.switches.allarmi = true;
+    QStringList withMarks = lines;
+    withMarks << "1";
+    EXPECT_EQ(chartModelText(model), fileText(withMarks));
+    EXPECT_TRUE(parseChartModel(chartModelText(model)).switches.allarmi);
+    model.switches.allarmi = false;
+    EXPECT_EQ(chartModelText(model), fileText(lines)) << "off: the file is what it was";
+}
+
 TEST(ChartModelFormat, WrittenLinesOfAWholeModel) {
     ChartModel m;
     m.period = " 3 Mesi ";

@@ -5,6 +5,7 @@
 
 #include "acquisition/metastockcommands.h"
 #include "acquisition/metastockwindows.h"
+#include "alarms/alarmpopup.h"
 #include "app/mainwindow.h"
 #include "app/startup.h"
 #include "app/systemsettings.h"
@@ -234,6 +235,46 @@ TEST_F(MetaStockWindowsTest, UpdateCommandImportsTheTreeAndReportsWhatItDid) {
     EXPECT_TRUE(prompter.shown[0].text.startsWith("Fine Aggiornamento con la Base Dati Metastock ..."));
     EXPECT_TRUE(prompter.shown[0].text.contains("Righe scritte: 9"));
     EXPECT_TRUE(prompter.shown[0].text.contains("F2.DAT è troncato al record 3")) << prompter.shown[0].text.toStdString();
+}
+
+TEST_F(MetaStockWindowsTest, AnUpdateThatBreaksAnArmedLineEndsWithItsPopup) {
+    const QString root = tmp.path() + "base";
+    test::writeMetaStockFolder(root, {{1, "Uno", "UNO", 7, 'D', test::dailyBars(8)}});
+    state.metaStockDir = root;
+    state.metaStockOptions.flagWindowMS = 0;
+    state.metaStockOptions.flagImportAll = -1;
+    state.metaStockOptions.flagCreaNuovi = -1;
+    state.updateSettings.testAllarmi = -1;
+    ASSERT_TRUE(window->runCommand("aggiornaMetastock"));
+    ASSERT_EQ(count("SELECT COUNT(*) FROM Valori"), 8);
+
+    // A flat line armed half way between the last two closes: the last bar crosses it.
+    std::vector<std::pair<std::int64_t, double>> rows;
+    {
+        store::Statement st(*state.dataDb, "SELECT Data, Chiusura FROM Valori ORDER BY Data");
+        while (st.step()) rows.emplace_back(st.getInt64(0), st.getDouble(1));
+    }
+    ASSERT_NE(rows[6].second, rows[7].second);
+    const double level = (rows[6].second + rows[7].second) / 2;
+    const bool up = rows[7].second > rows[6].second;
+    store::Statement line(*state.dataDb,
+                          "INSERT INTO ElementiGrafici (RNTitolo, Tipo, DataP1, ValoreP1, DataP2, ValoreP2, Testo, Colore, "
+                          "Spessore, TipoVisualizzazione) VALUES (1, 'LINE', ?1, ?2, ?3, ?2, 'TRENDLINE', 255, 1, 0)");
+    line.bindAll(rows[0].first, level, rows[2].first).execute();
+    store::Statement(*state.dataDb, "UPDATE Titoli SET AllarmePerfUp=-1, AllarmePerfDown=-1").execute();
+
+    // The update of the main window itself, wired to the alarm tests as the program has it (this
+    // fixture registers a second set of commands without that hook).
+    gui::MetaStockCommands* wired = nullptr;
+    for (gui::MetaStockCommands* c : window->findChildren<gui::MetaStockCommands*>())
+        if (c != commands) wired = c;
+    ASSERT_NE(wired, nullptr);
+    wired->UpdateFromMetaStock();
+    const auto popups = gui::AlarmPopup::openPopups();
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups[0]->kind(), up ? alarms::AlarmKind::TrendlineUp : alarms::AlarmKind::TrendlineDown);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Allarmi"), 1);
+    gui::AlarmPopup::closeAll();
 }
 
 TEST_F(MetaStockWindowsTest, UpdateReportNamesAFolderThatCouldNotBeRead) {

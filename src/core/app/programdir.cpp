@@ -20,7 +20,8 @@ namespace kalviren::app {
 
 namespace {
 
-const char* const kSeedFiles[] = {"Kalviren.ini", "DwnlpageT.cfg", "DwnlpageF.cfg", "TickerYT.cfg", "TickerYF.cfg"};
+const char* const kSeedFiles[] = {"Kalviren.ini", "DwnlpageT.cfg", "DwnlpageF.cfg", "TickerYT.cfg", "TickerYF.cfg",
+                                  "ding.wav"};  // the alarm popups' sound: a short bell tone made for this program
 
 // The chart models that the importers give new securities as their default (and the chart opens
 // with): added when missing, never replaced, as the user may have changed them.

@@ -49,7 +49,7 @@ TEST(Startup, EmptyFolderIsSeededWithEverything) {
 
     for (const QString& sub : programSubfolders()) EXPECT_TRUE(QDir(home + sub).exists()) << sub.toStdString();
     for (const char* f : {"Kalviren.ini", "DwnlpageT.cfg", "DwnlpageF.cfg", "TickerYT.cfg", "TickerYF.cfg",
-                          "KalDatiV9.db", "Kalviren.db"})
+                          "ding.wav", "KalDatiV9.db", "Kalviren.db"})
         EXPECT_TRUE(QFile::exists(home + f)) << f;
     EXPECT_FALSE(QFile::exists(home + "KalDatiV9.db.nuovo"));
 

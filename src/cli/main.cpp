@@ -6,6 +6,7 @@
 #include "indicators.h"
 #include "values.h"
 #include "alarms.h"
+#include "expert.h"
 
 #include "app/appstate.h"
 #include "app/programdir.h"
@@ -66,6 +67,7 @@ const char kUsage[] =
     "  values            stampa i Valori giornalieri di un Titolo come CSV\n"
     "  chart             disegna il grafico di analisi tecnica di un Titolo in un file PNG\n"
     "  alarms            esegue i test degli Allarmi e stampa come CSV quelli scattati\n"
+    "  expert            stampa come CSV la griglia del Sistema Esperto di un Portafoglio\n"
     "\n"
     "Opzioni comuni:\n"
     "  --home CARTELLA   cartella del programma (altrimenti KALVIREN_HOME o ~/.local/share/Kalviren)\n"
@@ -187,5 +189,6 @@ int main(int argc, char** argv) {
     if (command == "values") return kalviren::cli::runValues(args);
     if (command == "chart") return kalviren::cli::runChart(args);
     if (command == "alarms") return kalviren::cli::runAlarms(args);
+    if (command == "expert") return kalviren::cli::runExpert(args);
     return fail("comando sconosciuto: " + command + " (kalviren-cli --help elenca i comandi)");
 }

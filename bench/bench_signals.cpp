@@ -4,8 +4,10 @@
 // trading system: 2,000 securities of 750 daily values with the system on (half the crossing
 // averages, half RSI/ROC), each security's three years read once and the engine's workspace reused.
 // Every iteration starts from armed lines and an empty Allarmi; restoring them is outside the timing.
+// The expert grid: a portfolio of 40 securities of 750 daily values.
 
 #include "alarms/signaltests.h"
+#include "desk/expertgrid.h"
 #include "base/dates.h"
 #include "store/database.h"
 #include "store/schema.h"
@@ -110,6 +112,31 @@ void BM_TestPrimarySystems(benchmark::State& state) {
     state.counters["securities"] = tested;
 }
 BENCHMARK(BM_TestPrimarySystems)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The expert grid of a 40-security portfolio: each security's three years read and its five
+// oscillators, averages, verdicts and both systems computed.
+void BM_ExpertGrid(benchmark::State& state) {
+    static Archive archive(40, 750, 0);
+    static const bool listed = [] {
+        archive.db->exec("INSERT INTO Portafogli (RN, Nome, Gestore) VALUES (1, 'Alfa', 'Io')");
+        archive.db->exec("INSERT INTO TitoliPortafoglio (RNPortafoglio, RNTitolo, NP) SELECT 1, RN, RN FROM Titoli");
+        archive.db->exec("UPDATE Titoli SET GGBaseRSI=14, GGMediaMRSI=9, GGBaseROC=10, GGMediaMROC=10, GGMediaMMACD=9, "
+                         "GGPistaC=20, GGMediaPistaC=10, GGBaseStocastico=14, GGMediaStocastico=3, GGMediaM1=20, "
+                         "GGMediaM2=50, AttivazioneTSSec=-1");
+        return true;
+    }();
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        const auto grid = desk::loadExpertGrid(*archive.db, 1, kToday);
+        if (!grid) {
+            state.SkipWithError(grid.error().message.c_str());
+            break;
+        }
+        rows = grid->size();
+    }
+    state.counters["rows"] = static_cast<double>(rows) + (listed ? 0 : 1);
+}
+BENCHMARK(BM_ExpertGrid)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

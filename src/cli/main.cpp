@@ -7,6 +7,7 @@
 #include "values.h"
 #include "alarms.h"
 #include "expert.h"
+#include "scan.h"
 
 #include "app/appstate.h"
 #include "app/programdir.h"
@@ -68,6 +69,7 @@ const char kUsage[] =
     "  chart             disegna il grafico di analisi tecnica di un Titolo in un file PNG\n"
     "  alarms            esegue i test degli Allarmi e stampa come CSV quelli scattati\n"
     "  expert            stampa come CSV la griglia del Sistema Esperto di un Portafoglio\n"
+    "  scan              stampa come CSV la Scansione Avanzata dei Titoli a una data\n"
     "\n"
     "Opzioni comuni:\n"
     "  --home CARTELLA   cartella del programma (altrimenti KALVIREN_HOME o ~/.local/share/Kalviren)\n"
@@ -190,5 +192,6 @@ int main(int argc, char** argv) {
     if (command == "chart") return kalviren::cli::runChart(args);
     if (command == "alarms") return kalviren::cli::runAlarms(args);
     if (command == "expert") return kalviren::cli::runExpert(args);
+    if (command == "scan") return kalviren::cli::runScan(args);
     return fail("comando sconosciuto: " + command + " (kalviren-cli --help elenca i comandi)");
 }

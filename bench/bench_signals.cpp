@@ -4,10 +4,13 @@
 // trading system: 2,000 securities of 750 daily values with the system on (half the crossing
 // averages, half RSI/ROC), each security's three years read once and the engine's workspace reused.
 // Every iteration starts from armed lines and an empty Allarmi; restoring them is outside the timing.
-// The expert grid: a portfolio of 40 securities of 750 daily values.
+// The expert grid: a portfolio of 40 securities of 750 daily values. The scan: 3,000 securities of
+// 5,000 daily values each, scanned on the last day with the RSI and with the cyclic track (whose
+// window is 30 weeks longer).
 
 #include "alarms/signaltests.h"
 #include "desk/expertgrid.h"
+#include "desk/scan.h"
 #include "base/dates.h"
 #include "store/database.h"
 #include "store/schema.h"
@@ -137,6 +140,22 @@ void BM_ExpertGrid(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(rows) + (listed ? 0 : 1);
 }
 BENCHMARK(BM_ExpertGrid)->Unit(benchmark::kMillisecond);
+
+void BM_Scan(benchmark::State& state) {
+    static Archive archive(3000, 5000, 0);
+    const int indicator = static_cast<int>(state.range(0));
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        const auto scan = desk::runScan(*archive.db, kToday, indicator, {}, false);
+        if (!scan) {
+            state.SkipWithError(scan.error().message.c_str());
+            break;
+        }
+        rows = scan->rows.size();
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_Scan)->Arg(0)->Arg(desk::kScanPistaCiclica)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -2,7 +2,6 @@
 
 #include "analysis/indicators.h"
 #include "base/dates.h"
-#include "store/securityparams.h"
 #include "store/values.h"
 
 #include <algorithm>
@@ -67,8 +66,10 @@ Result<ScanResult> runScan(Database& db, QDate date, int indicator, const std::v
     const std::int64_t day = base::toDaySerial(date);
     auto listed = store::guarded("Valori", [&] {
         const SqlClause clause = applyFilters ? identityClause(conditions, 2) : SqlClause{};
-        Statement st(db, "SELECT Titoli.Tipo, Titoli.Paniere, Titoli.Nome, Titoli.RN FROM Titoli INNER JOIN Valori ON "
-                         "Titoli.RN = Valori.RNTitolo WHERE Valori.Data=?1" +
+        // The periods come with the row: one query for every security instead of a record read each.
+        Statement st(db, "SELECT Titoli.Tipo, Titoli.Paniere, Titoli.Nome, Titoli.RN, Titoli.GGBaseRSI, Titoli.GGBaseROC, "
+                         "Titoli.GGPistaC, Titoli.GGBaseStocastico, Titoli.GGBaseVolatilita, Titoli.GGBaseADX "
+                         "FROM Titoli INNER JOIN Valori ON Titoli.RN = Valori.RNTitolo WHERE Valori.Data=?1" +
                              clause.sql + " ORDER BY Titoli.Tipo, Titoli.Paniere, Titoli.Nome, Titoli.RN");
         st.bind(1, day);
         for (std::size_t i = 0; i < clause.parameters.size(); ++i)
@@ -79,6 +80,12 @@ Result<ScanResult> runScan(Database& db, QDate date, int indicator, const std::v
             row.paniere = st.getText(1).trimmed();
             row.nome = st.getText(2).trimmed();
             row.securityRN = static_cast<std::int32_t>(st.getInt64(3));
+            row.periods.GGBaseRSI = static_cast<std::int16_t>(st.getInt(4));
+            row.periods.GGBaseROC = static_cast<std::int16_t>(st.getInt(5));
+            row.periods.GGPistaC = static_cast<std::int16_t>(st.getInt(6));
+            row.periods.GGBaseStocastico = static_cast<std::int16_t>(st.getInt(7));
+            row.periods.GGBaseVolatilita = static_cast<std::int16_t>(st.getInt(8));
+            row.periods.GGBaseADX = static_cast<std::int16_t>(st.getInt(9));
             row.day = day;
             result.rows.push_back(std::move(row));
         }
@@ -92,10 +99,8 @@ Result<ScanResult> runScan(Database& db, QDate date, int indicator, const std::v
     analysis::BarSeries series;
     analysis::Workspace ws;
     for (ScanRow& row : result.rows) {
-        auto security = store::LoadSecurityParams(db, row.securityRN);
-        if (!security) return security.error();
         analysis::AnalysisParams p;
-        static_cast<store::SecurityParameters&>(p) = *security;
+        static_cast<store::SecurityParameters&>(p) = row.periods;
         const QDate from = scanWindowStart(date, scanWarmUp(p), indicator);
         if (auto read = store::readValues(db, row.securityRN, {base::toDaySerial(from), day}, values); !read)
             return read.error();

@@ -15,6 +15,7 @@
 #include "base/result.h"
 #include "desk/scanfilters.h"
 #include "store/database.h"
+#include "store/parametertable.h"
 
 #include <QDate>
 #include <QString>
@@ -39,6 +40,7 @@ ComputedCells scanCells(const analysis::BarColumns& bars, const analysis::Analys
 struct ScanRow {
     QString tipo, paniere, nome;
     std::int32_t securityRN = 0;
+    store::SecurityParameters periods;  // the periods the window and the indicators take
     std::int64_t day = 0;
     ComputedCells cells{};
 };

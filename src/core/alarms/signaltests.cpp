@@ -250,12 +250,13 @@ Result<SignalTestSummary> testPrimarySystems(Database& db, QDate today, const QT
         analysis::BarSeries series;
         std::vector<std::int32_t> codes;
         analysis::Workspace workspace;
+        store::ValueRangeReader reader(db);
         for (std::size_t i = 0; i < securities.size(); ++i) {
             report(progress, 100.0 * static_cast<double>(i) / static_cast<double>(securities.size() + 1));
             const std::int32_t rn = securities[i];
             auto security = store::LoadSecurityParams(db, rn);
             if (!security) return security.error();
-            if (auto read = store::readValues(db, rn, window, rows); !read) return read.error();
+            if (auto read = reader.read(rn, window, rows); !read) return read.error();
             if (rows.empty()) continue;
             bars.resize(rows.size());
             for (std::size_t r = 0; r < rows.size(); ++r) {

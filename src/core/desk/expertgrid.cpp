@@ -37,10 +37,11 @@ Result<std::vector<ExpertGridRow>> loadExpertGrid(Database& db, std::int32_t por
     analysis::BarSeries series;
     std::vector<float> average;
     ExpertScratch scratch;
+    store::ValueRangeReader reader(db);
     for (ExpertGridRow& r : rows) {
         auto security = store::LoadSecurityParams(db, r.securityRN);
         if (!security) return security.error();
-        if (auto read = store::readValues(db, r.securityRN, window, values); !read) return read.error();
+        if (auto read = reader.read(r.securityRN, window, values); !read) return read.error();
         bars.resize(values.size());
         for (std::size_t i = 0; i < values.size(); ++i) {
             const store::ValueRow& v = values[i];

@@ -98,11 +98,12 @@ Result<ScanResult> runScan(Database& db, QDate date, int indicator, const std::v
     std::vector<analysis::Bar> bars;
     analysis::BarSeries series;
     analysis::Workspace ws;
+    store::ValueRangeReader reader(db);
     for (ScanRow& row : result.rows) {
         analysis::AnalysisParams p;
         static_cast<store::SecurityParameters&>(p) = row.periods;
         const QDate from = scanWindowStart(date, scanWarmUp(p), indicator);
-        if (auto read = store::readValues(db, row.securityRN, {base::toDaySerial(from), day}, values); !read)
+        if (auto read = reader.read(row.securityRN, {base::toDaySerial(from), day}, values); !read)
             return read.error();
         bars.resize(values.size());
         for (std::size_t i = 0; i < values.size(); ++i) {

@@ -50,6 +50,21 @@ Result<void> readValues(Database& db, std::int32_t rn, DayRange days, std::vecto
     return forEachValue(db, rn, days, [&rows](const ValueRow& r) { rows.push_back(r); });
 }
 
+Result<void> ValueRangeReader::read(std::int32_t rn, DayRange days, std::vector<ValueRow>& rows) {
+    rows.clear();
+    return guarded(kWhere, [&] {
+        if (!m_range) m_range.emplace(m_db, queries::kSecurityValuesInRange);
+        Statement& st = *m_range;
+        st.reset();
+        st.bindAll(rn, days.from, days.to);
+        while (st.step()) {
+            rows.push_back({st.getInt64(0), st.getFloat(1), st.getFloat(2), st.getFloat(3), st.getFloat(4), st.getFloat(5),
+                            st.getFloat(6)});
+        }
+        st.reset();  // no read left open between securities
+    });
+}
+
 Result<std::optional<DayClose>> CloseReader::onOrBefore(std::int32_t rn, std::int64_t day) {
     return guarded(kWhere, [&]() -> std::optional<DayClose> {
         if (!m_onOrBefore) m_onOrBefore.emplace(m_db, kCloseOnOrBefore);

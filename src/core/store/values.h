@@ -92,6 +92,18 @@ private:
     std::optional<Statement> m_onOrBefore;
 };
 
+// readValues for batch jobs that read many securities one after the other (the scan, the expert
+// grid, the alarm tests): the same rows, through one statement prepared at the first read.
+class ValueRangeReader {
+public:
+    explicit ValueRangeReader(Database& db) : m_db(db) {}
+    Result<void> read(std::int32_t rn, DayRange days, std::vector<ValueRow>& rows);
+
+private:
+    Database& m_db;
+    std::optional<Statement> m_range;
+};
+
 // The close of `rn` on `day`, read once (CloseReader::on).
 Result<std::optional<float>> closeOnDate(Database& db, std::int32_t rn, std::int64_t day);
 

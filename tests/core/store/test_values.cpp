@@ -124,10 +124,14 @@ TEST_F(ValuesRead, ReadsTheRangeOfOneSecurityOldestFirst) {
         {"a missing security", 7, {}, {}},
     };
     std::vector<ValueRow> rows(5);  // a previous read's rows go
+    ValueRangeReader reader(db);      // the batch jobs' reader gives the same rows, read after read
     for (const Case& c : cases) {
         auto read = readValues(db, c.rn, c.days, rows);
         ASSERT_TRUE(read.ok()) << c.name;
         EXPECT_EQ(rows, c.expected) << c.name;
+        rows.resize(5);
+        ASSERT_TRUE(reader.read(c.rn, c.days, rows).ok()) << c.name;
+        EXPECT_EQ(rows, c.expected) << c.name << " (the kept statement)";
     }
 }
 

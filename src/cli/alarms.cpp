@@ -32,13 +32,6 @@ const char kUsage[] =
     "  --solo-livelli    solo il test degli Stop Loss e Take Profit\n"
     "  --home CARTELLA   cartella del programma (altrimenti KALVIREN_HOME o ~/.local/share/Kalviren)\n";
 
-int fail(const QString& text) {
-    const QByteArray bytes = ("kalviren-cli: " + text).toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
-    std::fputc('\n', stderr);
-    return 1;
-}
-
 struct Options {
     QString home;
     int days = 1;
@@ -71,18 +64,6 @@ Result<Options> parse(const QStringList& args) {
         }
     }
     return o;
-}
-
-// A CSV field: quoted when it holds a comma, a quote or a line break.
-std::string csv(const QString& text) {
-    std::string s = text.toStdString();
-    if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
-    std::string quoted = "\"";
-    for (const char c : s) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + '"';
 }
 
 }  // namespace
@@ -128,13 +109,13 @@ int runAlarms(const QStringList& args) {
                                 "WHERE Allarmi.rowid > ?1 ORDER BY Allarmi.rowid");
         st.bind(1, before);
         while (st.step()) {
-            out += base::dayText(st.getInt64(0)).toStdString() + ',' + csv(st.getText(1).trimmed()) + ',' +
-                   csv(st.getText(2).trimmed()) + ',' + csv(st.getText(3).trimmed()) + ',';
+            out += base::dayText(st.getInt64(0)).toStdString() + ',' + csvField(st.getText(1).trimmed()) + ',' +
+                   csvField(st.getText(2).trimmed()) + ',' + csvField(st.getText(3).trimmed()) + ',';
             char buffer[64];
             const auto [end, ec] =
                 std::to_chars(buffer, buffer + sizeof buffer, st.getFloat(4), std::chars_format::fixed);
             out.append(buffer, ec == std::errc() ? end : buffer);
-            out += ',' + csv(st.getText(5).trimmed()) + '\n';
+            out += ',' + csvField(st.getText(5).trimmed()) + '\n';
         }
     });
     if (!written) return fail(QString::fromStdString(written.error().message));

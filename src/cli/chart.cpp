@@ -51,13 +51,6 @@ const char kUsage[] =
 constexpr int kMinSide = 100;
 constexpr int kMaxSide = 10000;
 
-int fail(const QString& text) {
-    const QByteArray bytes = ("kalviren-cli: " + text).toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
-    std::fputc('\n', stderr);
-    return 1;
-}
-
 Error error(const QString& text) { return makeError(text.toStdString()); }
 
 // A list entry given by its number or by its text (trimmed, any case).

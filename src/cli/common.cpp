@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QStringList>
 
+#include <cstdio>
 #include <vector>
 
 namespace kalviren::cli {
@@ -37,6 +38,24 @@ Result<std::int32_t> findSecurity(store::Database& db, const QString& name, cons
                      "; sceglierne uno con --paniere");
     }
     return matches.front().rn;
+}
+
+int fail(const QString& text) {
+    const QByteArray bytes = ("kalviren-cli: " + text).toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
+    std::fputc('\n', stderr);
+    return 1;
+}
+
+std::string csvField(const QString& text) {
+    const std::string s = text.trimmed().toStdString();
+    if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
+    std::string quoted = "\"";
+    for (const char c : s) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
 }
 
 }  // namespace kalviren::cli

@@ -42,24 +42,6 @@ constexpr Printed kPrinted[] = {
     {38, "TS Princ."}, {39, "stok"},           {40, "stokmm"},
 };
 
-int fail(const QString& text) {
-    const QByteArray bytes = ("kalviren-cli: " + text).toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
-    std::fputc('\n', stderr);
-    return 1;
-}
-
-std::string csv(const QString& text) {
-    std::string s = text.trimmed().toStdString();
-    if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
-    std::string quoted = "\"";
-    for (const char c : s) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + '"';
-}
-
 }  // namespace
 
 int runExpert(const QStringList& args) {
@@ -106,7 +88,7 @@ int runExpert(const QStringList& args) {
         for (const Printed& p : kPrinted) {
             if (!first) out += ',';
             first = false;
-            out += csv(cells[static_cast<std::size_t>(p.column)]);
+            out += csvField(cells[static_cast<std::size_t>(p.column)]);
         }
         out += '\n';
     }

@@ -39,12 +39,6 @@ const char kUsage[] =
     "cartella o un file che non si può leggere, un record scartato, una scrittura non riuscita):\n"
     "il riepilogo elenca ogni voce con la sua causa.\n";
 
-int fail(const QString& text) {
-    const QByteArray bytes = ("kalviren-cli: " + text).toUtf8();
-    std::fprintf(stderr, "%s\n", bytes.constData());
-    return 1;
-}
-
 void out(const QString& text) { std::printf("%s\n", text.toUtf8().constData()); }
 
 struct Options {

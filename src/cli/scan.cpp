@@ -32,24 +32,6 @@ const char kUsage[] =
     "  --condizione TESTO   una condizione in più\n"
     "  --home CARTELLA      cartella del programma (altrimenti KALVIREN_HOME o ~/.local/share/Kalviren)\n";
 
-int fail(const QString& text) {
-    const QByteArray bytes = ("kalviren-cli: " + text).toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
-    std::fputc('\n', stderr);
-    return 1;
-}
-
-std::string csv(const QString& text) {
-    std::string s = text.trimmed().toStdString();
-    if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
-    std::string quoted = "\"";
-    for (const char c : s) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + '"';
-}
-
 int indicatorIndex(const QString& text) {
     bool number = false;
     const int n = text.trimmed().toInt(&number);
@@ -112,7 +94,7 @@ int runScan(const QStringList& args) {
 
     std::string out = "Tipo,Paniere,Titolo,Data,Valore,Diff. %,Diff. % 5gg.,Volume,Diff. % Vol.,Indicatore\n";
     for (const desk::ScanRow& r : scan->rows) {
-        out += csv(r.tipo) + ',' + csv(r.paniere) + ',' + csv(r.nome) + ',' + base::dayText(r.day).toStdString();
+        out += csvField(r.tipo) + ',' + csvField(r.paniere) + ',' + csvField(r.nome) + ',' + base::dayText(r.day).toStdString();
         const int decimals[] = {3, 2, 2, 0, 2, 2};
         for (std::size_t c = 0; c < r.cells.size(); ++c)
             out += ',' + store::formatNumber(r.cells[c], decimals[c], false).toStdString();

@@ -32,13 +32,6 @@ const char kUsage[] =
     "  --to DATA           fino al giorno DATA compreso\n"
     "  --home CARTELLA     cartella del programma (altrimenti KALVIREN_HOME o ~/.local/share/Kalviren)\n";
 
-int fail(const QString& text) {
-    const QByteArray bytes = ("kalviren-cli: " + text).toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
-    std::fputc('\n', stderr);
-    return 1;
-}
-
 // A float with "." and no exponent, in the fewest digits that read back to the same float.
 void appendNumber(std::string& out, float value) {
     if (value == 0.0f) value = 0.0f;  // no "-0"

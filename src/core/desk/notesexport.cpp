@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -292,9 +293,20 @@ Result<NotesExportFiles> exportTradingNotes(Database& db, const QString& program
     const QString link = siteAddress.trimmed().isEmpty() ? QString::fromLatin1(kDefaultSiteAddress) : siteAddress.trimmed();
     QStringList text = {kDashes, QString(), QString()};
     QStringList local, site;
+    // A page has one head: the lines of a group template up to the one that opens the body are
+    // written the first time only, so that a page of several groups is one document. A template
+    // without such a line is copied whole every time.
+    bool headWritten = false;
     const auto copyTemplate = [&](const QString& file) {
-        local << templateLines[file];
-        site << templateLines[file];
+        QStringList lines = templateLines[file];
+        const auto opensBody = [](const QString& l) { return l.trimmed().startsWith(QLatin1String("<body"), Qt::CaseInsensitive); };
+        const auto body = std::find_if(lines.cbegin(), lines.cend(), opensBody);
+        if (body != lines.cend()) {
+            if (headWritten) lines.erase(lines.cbegin(), body + 1);
+            headWritten = true;
+        }
+        local << lines;
+        site << lines;
     };
     const auto indented = [](const QStringList& lines) {
         QStringList out;

@@ -8,7 +8,8 @@
 //   Export/Txt/Alfa_20261213.txt, Export/Html/Alfa_20261213.htm, Export/Html/Alfa_20261213_N.htm
 // replacing files of the same day. Each page is the group template of every run of one Tipo
 // ("Template/THtml1.txt" FONDO, THtml2 INDICE, THtml3 TITOLO, THtml5 VALUTA), the rows of that run,
-// and the end template THtml4; one table row per security, with the last trading-system marks of
+// and the end template THtml4 (a group template's lines up to the one opening the body, the page's
+// head, go into a page once); one table row per security, with the last trading-system marks of
 // the grid (RSI, ROC, MACD, cyclic track and the primary system: the stochastic is not published).
 //
 // Everything is read and composed first, then the three files are written each to a temporary file

@@ -199,6 +199,28 @@ TEST_F(NotesExport, EachRunOfOneTipoCopiesItsGroupTemplateOnce) {
     EXPECT_EQ(local.count("_6M.gif"), 5);
 }
 
+TEST_F(NotesExport, APageOfSeveralGroupsHasOneHead) {
+    // Templates with a head: its lines, up to the one opening the body, go into a page once.
+    for (int n : {1, 2})
+        test::writeAll(home + QStringLiteral("Template/THtml%1.txt").arg(n),
+                       QStringLiteral("<!DOCTYPE html>\r\n<head><title>N</title></head>\r\n  <BODY class=\"x\">\r\n"
+                                      "</table><h2>G%1</h2><table>\r\n").arg(n).toUtf8());
+    addSecurity(1, "F1", "FONDO");
+    addSecurity(2, "I1", "INDICE");
+    addSecurity(3, "F2", "FONDO");
+    const auto files = run(rowsOf({1, 2, 3}));
+    ASSERT_TRUE(files.ok()) << files.error().message;
+    for (const QString& page : {files->localPage, files->sitePage}) {
+        QStringList copied;
+        for (const QString& l : fileLines(page))
+            if (!l.startsWith(kBlanks)) copied << l;
+        EXPECT_EQ(copied, QStringList({"<!DOCTYPE html>", "<head><title>N</title></head>", "  <BODY class=\"x\">",
+                                       "</table><h2>G1</h2><table>", "</table><h2>G2</h2><table>",
+                                       "</table><h2>G1</h2><table>", "<!--T4-->"}))
+            << copied.join(" | ").toStdString();
+    }
+}
+
 TEST_F(NotesExport, RowsFollowTheGivenOrderAndAMissingSecurityIsSkipped) {
     addSecurity(1, "Uno", "TITOLO");
     addSecurity(2, "Due", "TITOLO");

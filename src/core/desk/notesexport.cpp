@@ -50,9 +50,26 @@ QString cellOpening(const QString& width, const QString& align, const QString& b
 
 QString emptyCell() { return "      <p style=" + quoted(kS) + ">&nbsp;</td>"; }
 
+// A text typed by the user as it stands in a page: escaped, its line breaks as "<br>" so that every
+// line of the page keeps its place.
+QString pageText(const QString& text) {
+    QString out = htmlEscaped(text);
+    out.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
+    out.replace(u'\n', QLatin1String("<br>"));
+    out.replace(u'\r', QLatin1String("<br>"));
+    return out;
+}
+
+// A text of the text file as its lines, each break a line end of the file.
+QStringList fileLinesOf(QString text) {
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(u'\r', u'\n');
+    return text.split(u'\n');
+}
+
 QString textParagraph(const QString& text) {
     return "      <p style=" + quoted(kS) + " align=" + quoted("left") + "><font face=" + quoted("Arial") +
-           " size=" + quoted("1") + " color=" + quoted("#000080") + ">" + htmlEscaped(base::DbText(text)) + "</font>";
+           " size=" + quoted("1") + " color=" + quoted("#000080") + ">" + pageText(base::DbText(text)) + "</font>";
 }
 
 // `link` as it stands in the attribute: the caller escapes what came from outside.
@@ -86,7 +103,7 @@ struct Term {
     QString localLink, siteLink;  // empty when the term has no operating text
 };
 
-// Lines 10 … 17 of a row (and their long-term twins): the operating text and its note, the chart cell.
+// The cells of one term: its operating text and note, then its chart cell.
 void appendTerm(QStringList& local, QStringList& site, const Term& term, bool closeChart) {
     const QString lines[] = {
         cellOpening("30%", "center", "#FFCCCC", " valign=" + quoted("top")),
@@ -121,8 +138,8 @@ void appendRow(QStringList& local, QStringList& site, const Security& s, const N
         "   </td>",
         cellOpening("25%", "left"),
         "      <p style=" + quoted(kS) + "><font color=" + quoted("#000080") + " size=" + quoted("1") + " face=" +
-            quoted("Arial") + ">" + htmlEscaped(s.nome) + "<br>",
-        "      (" + htmlEscaped(s.paniere) + ")</font></td>",
+            quoted("Arial") + ">" + pageText(s.nome) + "<br>",
+        "      (" + pageText(s.paniere) + ")</font></td>",
         "   </center>",
     };
     local << head;
@@ -158,11 +175,14 @@ void appendRow(QStringList& local, QStringList& site, const Security& s, const N
 }
 
 void appendTextBlock(QStringList& text, const Security& s) {
-    text << "----- " + s.paniere.trimmed() + "   (" + s.nome.trimmed() + ") -----";
+    // Each security under its group and name (the group alone would not say whose the notes are).
+    text << fileLinesOf("----- " + s.paniere.trimmed() + "   (" + s.nome.trimmed() + ") -----");
     if (!s.operativitaBreve.trimmed().isEmpty())
-        text << "Operatività a Breve Termine ---> " + s.operativitaBreve.trimmed() << "Note: " + s.noteBreve;
+        text << fileLinesOf("Operatività a Breve Termine ---> " + s.operativitaBreve.trimmed())
+             << fileLinesOf("Note: " + s.noteBreve);
     if (!s.operativitaLungo.trimmed().isEmpty())
-        text << "Operatività a Lungo Termine ---> " + s.operativitaLungo.trimmed() << "Note: " + s.noteLungo;
+        text << fileLinesOf("Operatività a Lungo Termine ---> " + s.operativitaLungo.trimmed())
+             << fileLinesOf("Note: " + s.noteLungo);
     text << QString();
 }
 

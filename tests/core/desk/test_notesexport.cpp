@@ -300,6 +300,22 @@ TEST_F(NotesExport, WhatTheUserTypedIsEscapedInBothPages) {
     EXPECT_TRUE(readText(files->textFile).contains("Operatività a Breve Termine ---> <script>alert(1)</script>"));
 }
 
+TEST_F(NotesExport, ANoteOfSeveralLinesKeepsThemInBothKindsOfFile) {
+    addSecurity(1, "Uno", "TITOLO");
+    db.exec("UPDATE Titoli SET NoteBreve = 'prima riga' || char(13) || char(10) || 'seconda & ultima' || char(10) || 'terza'");
+    const auto files = run(rowsOf({1}));
+    ASSERT_TRUE(files.ok()) << files.error().message;
+    const QStringList text = fileLines(files->textFile);
+    const auto note = text.indexOf("Note: prima riga");
+    ASSERT_GE(note, 0) << text.join(" | ").toStdString();
+    EXPECT_EQ(text.mid(note, 4), QStringList({"Note: prima riga", "seconda & ultima", "terza", "Operatività a Lungo Termine ---> Tieni"}));
+    for (const QString& page : {files->localPage, files->sitePage}) {
+        const QStringList row = rowLines(fileLines(page));
+        ASSERT_EQ(row.size(), 37);
+        EXPECT_TRUE(row[12].endsWith(">prima riga<br>seconda &amp; ultima<br>terza</font>")) << row[12].toStdString();
+    }
+}
+
 TEST_F(NotesExport, TheTickerInTheScriptLinkKeepsOnlySafeCharacters) {
     struct Case {
         const char* name;

@@ -7,6 +7,7 @@
 #include "values.h"
 #include "alarms.h"
 #include "expert.h"
+#include "note.h"
 #include "scan.h"
 
 #include "app/appstate.h"
@@ -70,6 +71,7 @@ const char kUsage[] =
     "  alarms            esegue i test degli Allarmi e stampa come CSV quelli scattati\n"
     "  expert            stampa come CSV la griglia del Sistema Esperto di un Portafoglio\n"
     "  scan              stampa come CSV la Scansione Avanzata dei Titoli a una data\n"
+    "  note              esporta le Note di Trading di un Portafoglio in un file di testo e due pagine web\n"
     "\n"
     "Opzioni comuni:\n"
     "  --home CARTELLA   cartella del programma (altrimenti KALVIREN_HOME o ~/.local/share/Kalviren)\n"
@@ -193,5 +195,6 @@ int main(int argc, char** argv) {
     if (command == "alarms") return kalviren::cli::runAlarms(args);
     if (command == "expert") return kalviren::cli::runExpert(args);
     if (command == "scan") return kalviren::cli::runScan(args);
+    if (command == "note") return kalviren::cli::runNote(args);
     return fail("comando sconosciuto: " + command + " (kalviren-cli --help elenca i comandi)");
 }

@@ -27,6 +27,10 @@ const char* const kSeedFiles[] = {"Kalviren.ini", "DwnlpageT.cfg", "DwnlpageF.cf
 // with): added when missing, never replaced, as the user may have changed them.
 const char* const kSeedModels[] = {"Analisi Candlestick 6 Mesi.mgr", "Analisi Lineare 1 Anno.mgr"};
 
+// The page templates of the trading notes export: added when missing, never replaced, as the user
+// may have made them his own.
+const char* const kSeedTemplates[] = {"THtml1.txt", "THtml2.txt", "THtml3.txt", "THtml4.txt", "THtml5.txt"};
+
 // The program's own documents: brought up to date whenever the shipped copy differs.
 const char* const kDocuments[] = {"index.htm", "dati.htm", "candlestick.htm", "manuale.htm", "stile.css"};
 
@@ -150,6 +154,15 @@ Result<QStringList> seedProgramDir(const QString& programDir) {
         if (!source.open(QIODevice::ReadOnly)) continue;
         if (auto w = base::writeFileAtomically(target, source.readAll()); !w) return w.error();
         created << QStringLiteral("Modelli/") + name;
+    }
+
+    for (const char* name : kSeedTemplates) {
+        const QString target = base::findFileNoCase(programDir + "Template/", name);
+        if (QFile::exists(target)) continue;
+        QFile source(QStringLiteral(":/core/seed/Template/") + name);
+        if (!source.open(QIODevice::ReadOnly)) continue;
+        if (auto w = base::writeFileAtomically(target, source.readAll()); !w) return w.error();
+        created << QStringLiteral("Template/") + name;
     }
 
     for (const char* name : kDocuments) {

@@ -1,7 +1,7 @@
 #pragma once
 // The program folder: where it is, and its seeding on first use with the configuration file, the
-// page lists and ticker maps, the default chart models, an empty data database, the system database
-// and the work folders.
+// page lists and ticker maps, the default chart models, the page templates of the notes export, an
+// empty data database, the system database and the work folders.
 // Seeding only adds what is missing: it never replaces a file that is there, except the program's
 // own documents in "Documenti/", which follow the program's version.
 

@@ -73,9 +73,9 @@ QVariant ScanGridModel::data(const QModelIndex& index, int role) const {
         }
         return {};
     case Qt::TextAlignmentRole:
-        if (column == kScanChartColumn) return QVariant(Qt::AlignCenter);
-        if (column >= 4) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
-        return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+        if (column == kScanChartColumn) return QVariant(static_cast<int>(Qt::AlignCenter));
+        if (column >= 4) return QVariant(static_cast<int>(Qt::AlignRight) | static_cast<int>(Qt::AlignVCenter));
+        return QVariant(static_cast<int>(Qt::AlignLeft) | static_cast<int>(Qt::AlignVCenter));
     case Qt::ToolTipRole:
         if (column == kScanChartColumn) return QStringLiteral("Doppio Click per aprire il Grafico del Titolo");
         return {};
@@ -132,7 +132,7 @@ void CentredPictureDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     initStyleOption(&opt, index);
     const QImage picture = qvariant_cast<QImage>(index.data(Qt::DecorationRole));
     opt.icon = {};
-    opt.features &= ~QStyleOptionViewItem::HasDecoration;
+    opt.features.setFlag(QStyleOptionViewItem::HasDecoration, false);
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);

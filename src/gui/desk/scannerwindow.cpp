@@ -455,6 +455,7 @@ std::int32_t ScannerWindow::step(int direction) {
 
 void ScannerWindow::installNavigation() {
     if (auto* chart = m_main.findChild<ChartWindow*>()) {
+        m_chart = chart;
         chart->setNavigationStep(kNavigateScanner, [self = QPointer<ScannerWindow>(this)](int direction) -> std::int32_t {
             return self ? self->step(direction) : 0;
         });
@@ -463,7 +464,8 @@ void ScannerWindow::installNavigation() {
 
 void ScannerWindow::releaseNavigation() {
     if (m_state.chartNavigationSource == kNavigateScanner) m_state.chartNavigationSource = kNavigatePortfolio;
-    if (auto* chart = m_main.findChild<ChartWindow*>()) chart->setNavigationStep(kNavigateScanner, {});
+    // Not looked up again: while the main window is being taken down its children may be half gone.
+    if (m_chart) m_chart->setNavigationStep(kNavigateScanner, {});
 }
 
 void ScannerWindow::closeEvent(QCloseEvent* event) {

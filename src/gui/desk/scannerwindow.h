@@ -16,6 +16,7 @@
 #include "widgets/prompter.h"
 
 #include <QDate>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -35,6 +36,7 @@ class QToolButton;
 
 namespace kalviren::gui {
 
+class ChartWindow;
 class ConditionDialog;
 class MainWindow;
 class ScanGridModel;
@@ -145,6 +147,7 @@ private:
     QTableView* m_view = nullptr;
     ScanGridModel* m_model = nullptr;
     QTimer* m_timer = nullptr;
+    QPointer<ChartWindow> m_chart;  // the chart that walks this grid
 
     bool m_scanning = false;
     bool m_stopRequested = false;

@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableView>
@@ -35,6 +36,10 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <optional>
 
 using namespace kalviren;
 using kalviren::test::ScriptedPrompter;
@@ -421,10 +426,11 @@ TEST_F(ScannerTest, ThePeriodicScanAsksItsIntervalOnceMoreAndClampsIt) {
         EXPECT_EQ(prompter.asked[0].caption, "Temporizzazione Aggiornamento Ciclico ...") << c.name;
         EXPECT_EQ(prompter.asked[0].prompt, "Digitare un numero di secondi compreso tra 5 e 60:") << c.name;
         EXPECT_EQ(prompter.asked[0].defaultText, "40") << c.name;
-        if (c.asked > 1)
+        if (c.asked > 1) {
             EXPECT_EQ(prompter.asked[1].prompt,
                       "Inserimento non corretto !!!  Digitare un numero di secondi compreso tra 5 e 60:")
                 << c.name;
+        }
         if (c.seconds == 0) {
             EXPECT_FALSE(w->timer()->isActive()) << c.name;
             EXPECT_EQ(state.config.startup.intervalloAggiornamentoScansione, 40) << c.name;
@@ -479,7 +485,7 @@ TEST_F(ScannerTest, ABadReferenceDateIsRefused) {
     w->dateBox()->setFocus();
     w->dateBox()->setText("32/01/2011");
     prompter.shown.clear();
-    emit w->dateBox()->editingFinished();
+    Q_EMIT w->dateBox()->editingFinished();
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].text, "Data non valida, digitare una Data valida !!!");
     EXPECT_FALSE(w->scan());

@@ -331,6 +331,7 @@ TEST_F(ScannerTest, TheFilterListRemovesEntriesAfterAsking) {
     QListWidget* list = w->conditionList();
     const QRect at = list->visualItemRect(list->item(0));
     prompter.answers = {true};
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at.center());
     EXPECT_EQ(prompter.shown.back().text, "Rimuovere  Valori.Valore>1  dalla lista dei Filtri?");
     EXPECT_EQ(w->conditions(), QStringList{"Titoli.Tipo='FONDO'"});
@@ -467,7 +468,7 @@ TEST_F(ScannerTest, ABadReferenceDateIsRefused) {
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(w->scan());
     ASSERT_EQ(w->model()->rowCount(), 3);
-    for (const char* bad : {"31/02/2011", "abc", "2/3", "99/99/9999", "", "02/03/2011x"}) {
+    for (const char* bad : {"31/02/2011", "abc", "2/3", "99/99/9999", "", "02/03/20x1"}) {
         prompter.shown.clear();
         w->dateBox()->setText(bad);
         EXPECT_FALSE(w->scan()) << bad;
@@ -525,10 +526,15 @@ TEST_F(ScannerTest, TheChartWalksTheGridAndClosingGivesTheRoleBack) {
     EXPECT_FALSE(w->openChart(7)) << "no such row";
 
     // A double click on another column opens nothing; on "Graf." the chart of the row.
-    const auto rectOf = [&](int row, int column) { return w->grid()->visualRect(w->model()->index(row, column)); };
-    QTest::mouseDClick(w->grid()->viewport(), Qt::LeftButton, {}, rectOf(1, 2).center());
+    // As a mouse sends it: a click, then the double click.
+    const auto doubleClick = [&](int row, int column) {
+        const QPoint at = w->grid()->visualRect(w->model()->index(row, column)).center();
+        QTest::mouseClick(w->grid()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(w->grid()->viewport(), Qt::LeftButton, {}, at);
+    };
+    doubleClick(1, 2);
     EXPECT_EQ(window->findChild<gui::ChartWindow*>(), nullptr);
-    QTest::mouseDClick(w->grid()->viewport(), Qt::LeftButton, {}, rectOf(1, gui::kScanChartColumn).center());
+    doubleClick(1, gui::kScanChartColumn);
     auto* chart = window->findChild<gui::ChartWindow*>();
     ASSERT_NE(chart, nullptr);
     EXPECT_EQ(state.currentSecurityRN, enel);

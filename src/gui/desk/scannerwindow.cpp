@@ -73,7 +73,10 @@ ScannerWindow::ScannerWindow(MainWindow& main, app::AppState& state, Prompter& p
     connect(m_main.childArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
         if (sub && qobject_cast<ChartWindow*>(sub->widget())) installNavigation();
     });
-    resize(1040, 620);
+    // Wide enough for every column of the grid (the child area may make it smaller).
+    int columns = 0;
+    for (int c = 0; c < kScanKeyColumn; ++c) columns += m_view->columnWidth(c);
+    resize(std::max(1040, columns + 60), 620);
 }
 
 ScannerWindow::~ScannerWindow() {
@@ -152,7 +155,9 @@ void ScannerWindow::buildControls() {
     m_conditions->setObjectName("lista_filtri");
     m_conditions->setSelectionMode(QAbstractItemView::SingleSelection);
     m_conditions->setMinimumWidth(m_conditions->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 30);
-    m_conditions->setFixedHeight(m_conditions->fontMetrics().height() * 5 + 10);
+    // As tall as its column of buttons, whatever that is; never below four entries.
+    m_conditions->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    m_conditions->setMinimumHeight(m_conditions->fontMetrics().height() * 4 + 10);
     connect(m_conditions, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { removeAt(m_conditions->row(item)); });
     filters->addWidget(m_conditions, 2, 0);
@@ -190,10 +195,11 @@ void ScannerWindow::buildGrid() {
     QFont bold = m_count->font();
     bold.setBold(true);
     m_count->setFont(bold);
-    labels->addWidget(m_count);
-    labels->addStretch(1);
+    labels->addWidget(m_count, 0, Qt::AlignTop);
     auto* hint = new QLabel("(premere sulla Testata della Colonna per Ordinare la griglia in maniera crescente o decrescente)", this);
-    labels->addWidget(hint);
+    hint->setWordWrap(true);
+    hint->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    labels->addWidget(hint, 1);
     static_cast<QVBoxLayout*>(layout())->addLayout(labels);
 
     m_stack = new QStackedWidget(this);

@@ -165,7 +165,17 @@ TEST_F(ScannerTest, AScanFillsTheGridAndTheCounts) {
     w->indicatorList()->setCurrentText("ROC");
     ASSERT_TRUE(w->scan());
     EXPECT_NE(cell(w, 2, 10), "100.00");
-    grab(w->parentWidget(), "scanner");
+    if (!qgetenv("KALVIREN_GRAB_DIR").isEmpty()) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        sub->showNormal();
+        sub->resize(1060, 640);
+        w->conditionList()->addItem("Titoli.Paniere='Milano' Or Titoli.Paniere='Midex'");
+        w->conditionList()->addItem("Valori.Indicatore>=5");
+        grab(sub, "scanner");
+        sub->resize(640, 360);
+        grab(sub, "scanner-piccola");
+        w->clearButton()->click();
+    }
 
     // A day without values: an empty list.
     w->dateBox()->setText("05/03/2011");

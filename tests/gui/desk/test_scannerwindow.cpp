@@ -17,8 +17,10 @@
 #include "render/deskpictures.h"
 #include "store/securities.h"
 #include "support/testsupport.h"
+#include "widgets/calendar.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -509,6 +511,21 @@ TEST_F(ScannerTest, ABadReferenceDateIsRefused) {
     EXPECT_TRUE(w->scan());
     EXPECT_EQ(w->dateBox()->text(), "02/03/2011");
     EXPECT_EQ(w->model()->rowCount(), 3);
+
+    // A double click opens the calendar on the box's date; the day picked is written back.
+    QDate openedOn;
+    window->calendar().setRunner([&](gui::CalendarDialog& d) {
+        openedOn = d.calendar()->selectedDate();
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        d.calendar()->setSelectedDate(QDate(2011, 3, 1));
+        QTest::keyClick(d.calendar()->findChild<QTableView*>(), Qt::Key_Return);
+    });
+    QTest::mouseDClick(w->dateBox(), Qt::LeftButton);
+    EXPECT_EQ(openedOn, kDay);
+    EXPECT_EQ(w->dateBox()->text(), "01/03/2011");
+    EXPECT_TRUE(w->scan());
+    EXPECT_EQ(cell(w, 0, 4), "01/03/11");
 }
 
 TEST_F(ScannerTest, HeaderClicksSortNumbersAsNumbersAlternating) {

@@ -218,7 +218,6 @@ void ScannerWindow::buildGrid() {
     for (int c = 0; c < kScanColumns; ++c)
         m_view->setColumnWidth(c, header.horizontalAdvance(QString::fromUtf8(kScanColumnFormats[c])) + 14);
     m_view->setColumnHidden(kScanKeyColumn, true);
-    m_view->horizontalHeader()->setSortIndicatorShown(false);
     connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this, &ScannerWindow::sortByColumn);
     connect(m_view, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.column() == kScanChartColumn) openChart(index.row());
@@ -288,6 +287,7 @@ bool ScannerWindow::scan() {
     m_scanning = true;
     m_stopRequested = false;
     m_model->clear();
+    m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);  // the scan's own order
     m_count->setText("Lista dei Titoli Selezionati:");
     m_stack->setCurrentIndex(1);
     m_main.setBusyPointer(true);
@@ -428,7 +428,10 @@ void ScannerWindow::loadModel() {
 
 void ScannerWindow::sortByColumn(int column) {
     if (m_scanning) return;
-    m_model->sort(column, m_nextAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    if (column < 0 || column >= kScanColumns || column == kScanChartColumn) return;
+    const Qt::SortOrder order = m_nextAscending ? Qt::AscendingOrder : Qt::DescendingOrder;
+    m_model->sort(column, order);
+    m_view->horizontalHeader()->setSortIndicator(column, order);
     m_nextAscending = !m_nextAscending;
 }
 

@@ -540,10 +540,20 @@ TEST_F(ScannerTest, HeaderClicksSortNumbersAsNumbersAlternating) {
     // Valore: 9, 20.5, 109 (as texts "109.000" would come first).
     click(5);
     EXPECT_EQ(names(w), (QStringList{"Enel", "Arca", "Eni"}));
+    EXPECT_EQ(header->sortIndicatorSection(), 5);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
     click(5);
     EXPECT_EQ(names(w), (QStringList{"Eni", "Arca", "Enel"})) << "the next click: descending";
     click(2);
     EXPECT_EQ(names(w), (QStringList{"Arca", "Enel", "Eni"})) << "and the next ascending again, on any column";
+    click(gui::kScanChartColumn);
+    EXPECT_EQ(names(w), (QStringList{"Arca", "Enel", "Eni"})) << "the pictures do not sort";
+    click(8);  // Volume, descending: the same volume everywhere keeps the order
+    EXPECT_EQ(names(w), (QStringList{"Arca", "Enel", "Eni"}));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    grab(w->parentWidget(), "scanner-ordinata");
+    ASSERT_TRUE(w->scan());
+    EXPECT_EQ(header->sortIndicatorSection(), -1) << "a new scan comes in its own order";
 }
 
 TEST_F(ScannerTest, TheChartWalksTheGridAndClosingGivesTheRoleBack) {

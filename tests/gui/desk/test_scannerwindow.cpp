@@ -534,6 +534,7 @@ TEST_F(ScannerTest, HeaderClicksSortNumbersAsNumbersAlternating) {
     ASSERT_TRUE(w->scan());
     QHeaderView* header = w->grid()->horizontalHeader();
     const auto click = [&](int column) {
+        w->grid()->scrollTo(w->model()->index(0, column));  // in sight, whatever the font's width
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
     };
@@ -565,6 +566,7 @@ TEST_F(ScannerTest, TheChartWalksTheGridAndClosingGivesTheRoleBack) {
     // A double click on another column opens nothing; on "Graf." the chart of the row.
     // As a mouse sends it: a click, then the double click.
     const auto doubleClick = [&](int row, int column) {
+        w->grid()->scrollTo(w->model()->index(row, column));
         const QPoint at = w->grid()->visualRect(w->model()->index(row, column)).center();
         QTest::mouseClick(w->grid()->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(w->grid()->viewport(), Qt::LeftButton, {}, at);

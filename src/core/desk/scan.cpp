@@ -61,7 +61,7 @@ ComputedCells scanCells(const analysis::BarColumns& bars, const analysis::Analys
 }
 
 Result<ScanResult> runScan(Database& db, QDate date, int indicator, const std::vector<ScanCondition>& conditions,
-                           bool applyFilters) {
+                           bool applyFilters, const ScanProgress& progress) {
     ScanResult result;
     const std::int64_t day = base::toDaySerial(date);
     auto listed = store::guarded("Valori", [&] {
@@ -99,6 +99,7 @@ Result<ScanResult> runScan(Database& db, QDate date, int indicator, const std::v
     analysis::BarSeries series;
     analysis::Workspace ws;
     store::ValueRangeReader reader(db);
+    std::size_t done = 0;
     for (ScanRow& row : result.rows) {
         analysis::AnalysisParams p;
         static_cast<store::SecurityParameters&>(p) = row.periods;
@@ -112,6 +113,12 @@ Result<ScanResult> runScan(Database& db, QDate date, int indicator, const std::v
         }
         series.assign(bars);
         row.cells = scanCells(series, p, indicator, ws);
+        // The reader's statement is reset after each read, so nothing is held open while the caller
+        // yields.
+        if (progress && !progress(++done, result.rows.size())) {
+            result.stopped = true;
+            return result;
+        }
     }
     if (applyFilters) {
         std::erase_if(result.rows, [&](const ScanRow& r) { return !passesComputed(conditions, r.cells); });

@@ -21,6 +21,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace kalviren::desk {
@@ -48,11 +49,17 @@ struct ScanRow {
 struct ScanResult {
     std::vector<ScanRow> rows;
     std::int64_t securities = 0;  // every record of Titoli, for "(rows di total)"
+    bool stopped = false;         // the progress callback asked to stop: `rows` is incomplete
 };
 
+// Called after each row is computed with the rows done and the rows listed; the window yields to
+// the user there. Returning false stops the scan at once (ScanResult::stopped, no filtering).
+using ScanProgress = std::function<bool(std::size_t done, std::size_t total)>;
+
 // Scans the archive on `date` with `indicator` (0..7); with `applyFilters` the identity conditions of
-// `conditions` narrow the query and the computed ones drop rows.
+// `conditions` narrow the query and the computed ones drop rows. The archive is not touched between
+// rows by the scan itself, so `progress` may run the event loop; `db` must stay open meanwhile.
 Result<ScanResult> runScan(store::Database& db, QDate date, int indicator, const std::vector<ScanCondition>& conditions,
-                           bool applyFilters);
+                           bool applyFilters, const ScanProgress& progress = {});
 
 }  // namespace kalviren::desk

@@ -101,6 +101,21 @@ TEST(Scan, AScanWithItsFilters) {
     scan = runScan(db, date, 1, none, true);
     EXPECT_TRUE(scan->rows.empty());
     EXPECT_EQ(scan->securities, 4);
+
+    // The progress callback hears every row; answering false stops the scan where it is.
+    std::vector<std::pair<std::size_t, std::size_t>> heard;
+    scan = runScan(db, date, 0, filters, true, [&](std::size_t done, std::size_t total) {
+        heard.emplace_back(done, total);
+        return true;
+    });
+    ASSERT_TRUE(scan.ok());
+    EXPECT_FALSE(scan->stopped);
+    EXPECT_EQ(heard, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 2}, {2, 2}})) << "after the query's filter";
+    scan = runScan(db, date, 0, {}, false, [](std::size_t done, std::size_t) { return done < 2; });
+    ASSERT_TRUE(scan.ok());
+    EXPECT_TRUE(scan->stopped);
+    EXPECT_EQ(scan->rows[1].cells[0], 10.0f + 2 * 59 * 0.1f) << "the second row was computed before the stop";
+    EXPECT_EQ(scan->rows[2].cells[0], 0) << "the third never was";
 }
 
 }  // namespace

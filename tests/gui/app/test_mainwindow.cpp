@@ -124,17 +124,17 @@ TEST_F(MainWindowTest, MenusFollowTheMapAndUnbuiltCommandsAreDisabled) {
     }
     for (const char* built : {"uscita", "password", "preferenze", "stampante", "stampaGrafico", "cascata", "icone",
                               "documentazione", "manuale", "informazioni", "barraStrumenti", "archivioTitoli",
-                              "apriDatabase", "compattaDatabase", "eliminaPaniere", "graficoAT"})
+                              "apriDatabase", "compattaDatabase", "eliminaPaniere", "graficoAT", "scansione"})
         EXPECT_TRUE(window->action(built)->isEnabled()) << built;
-    for (const char* later : {"datiStorici", "wizard", "sistemaEsperto", "scansione"})
+    for (const char* later : {"datiStorici", "wizard", "sistemaEsperto"})
         EXPECT_FALSE(window->action(later)->isEnabled()) << later;
-    EXPECT_FALSE(window->runCommand("scansione")) << "a disabled command never runs";
+    EXPECT_FALSE(window->runCommand("wizard")) << "a disabled command never runs";
 
     auto* exitButton = window->toolBar()->findChild<QToolButton*>("bt_uscita");
     ASSERT_NE(exitButton, nullptr);
     EXPECT_TRUE(exitButton->isEnabled());
     EXPECT_TRUE(window->toolBar()->findChild<QToolButton*>("bt_graficoAT")->isEnabled());
-    EXPECT_FALSE(window->toolBar()->findChild<QToolButton*>("bt_scansione")->isEnabled());
+    EXPECT_FALSE(window->toolBar()->findChild<QToolButton*>("bt_wizard")->isEnabled());
     EXPECT_EQ(window->toolBar()->findChildren<QToolButton*>(QRegularExpression("^bt_")).size(),
               static_cast<qsizetype>(app::toolbarButtons().size()));
 }

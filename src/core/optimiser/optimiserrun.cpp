@@ -228,6 +228,39 @@ Result<OptimiserOutcome> Optimise(store::Database& db, const OptimiserRequest& r
     return outcome;
 }
 
+Result<Evaluation> EvaluateParameters(store::Database& db, std::int32_t rn, QDate from, QDate to,
+                                      const SystemParams& params, const SimulationOptions& options,
+                                      const std::function<QDateTime()>& clock) {
+    const auto now = [&] { return clock ? clock() : QDateTime::currentDateTime(); };
+    const double sum = params.rsiRoc ? params.baseRSI + static_cast<double>(params.sogliaRSI) + params.baseROC + params.mediaROC
+                                     : params.mediaM1 + params.mediaM2;
+    if (sum == 0) return makeError(kParametriNulli);
+    if (!from.isValid() || !to.isValid()) return makeError("Data Iniziale o Data Finale non valida.");
+    if (from > to) return makeError("La Data Iniziale è successiva alla Data Finale.");
+    if (!(options.capital > 0) || !std::isfinite(options.capital))
+        return makeError("Il Capitale Iniziale deve essere un numero maggiore di 0.");
+    auto series = loadCloses(db, rn, base::toDaySerial(from), base::toDaySerial(to));
+    if (!series) return series.error();
+    if (series->closes.empty() || series->closes.front() == 0.0f)
+        return makeError("Nessuna quotazione del Titolo tra la Data Iniziale e la Data Finale (o la prima chiusura "
+                         "è 0): nessuna elaborazione.");
+    Evaluation e;
+    e.lines << "Inizio Elaborazione   [" + logDateText(now()) + "]";
+    const bool tradeList = !options.cumulative;
+    if (tradeList) e.lines << "Operaz.        Data              Rendimento %";
+    IndicatorCache cache(series->closes);
+    Scratch scratch;
+    SimulationDetail detail;
+    e.fitness = simulate(cache, params, options, scratch, &detail);
+    if (tradeList) {
+        for (const ClosedTrade& t : detail.trades) e.lines << tradeLine(t, series->days[t.bar]);
+    }
+    e.lines << tradeStatistics(e.fitness, options, detail, series->closes.size());
+    e.lines << "Simulazione completata";
+    e.lines << "Fine elaborazione   [" + logDateText(now()) + "]";
+    return e;
+}
+
 QString tradeLine(const ClosedTrade& trade, std::int64_t day) {
     QString number = " " + QString::number(trade.number);
     number = number.leftJustified(15, ' ', true);

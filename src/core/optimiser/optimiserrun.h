@@ -64,6 +64,21 @@ struct OptimiserOutcome {
 // exist, no close in the range or a first close of 0.
 Result<OptimiserOutcome> Optimise(store::Database& db, const OptimiserRequest& request);
 
+// The single evaluation of one parameter set (the window's "calc"): the series of the range, the
+// parameters as given (the two averages are not exchanged), the report lines: start, in simplified
+// mode the heading and one line per closed trade, the statistics, "Simulazione completata" and the
+// end. Nothing is stored and no log is written. Refused: parameters that add up to 0 (the window's
+// "Parametri nulli !!!  Reinserire per poter calcolare la Fitness."), bad dates, a capital of 0 or
+// less, no close in the range.
+inline constexpr char kParametriNulli[] = "Parametri nulli !!!  Reinserire per poter calcolare la Fitness.";
+struct Evaluation {
+    double fitness = 0;
+    QStringList lines;
+};
+Result<Evaluation> EvaluateParameters(store::Database& db, std::int32_t rn, QDate from, QDate to,
+                                      const SystemParams& params, const SimulationOptions& options,
+                                      const std::function<QDateTime()>& clock = {});
+
 // The trade statistics of a simplified-mode single evaluation, as the report list shows them
 // (long-and-short and cumulative runs give only the first line).
 QStringList tradeStatistics(double fitness, const SimulationOptions& options, const SimulationDetail& detail,

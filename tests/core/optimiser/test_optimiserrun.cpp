@@ -149,6 +149,46 @@ TEST_F(OptimiserStore, RefusedRuns) {
     EXPECT_EQ(rows(), 0);
 }
 
+TEST_F(OptimiserStore, SingleEvaluation) {
+    db.exec("DELETE FROM Valori");
+    // The worked example: averages 1 and 2, buy at 10 on 05/01/2024, sell at 11 on 07/01/2024.
+    const float closes[] = {12, 12, 12, 8, 10, 13, 11};
+    Statement insert(db, "INSERT INTO Valori (RNTitolo, Data, Chiusura) VALUES (1, ?1, ?2)");
+    for (int i = 0; i < 7; ++i) {
+        insert.reset();
+        insert.bindAll(base::toDaySerial(first.addDays(i)), static_cast<double>(closes[i]));
+        insert.execute();
+    }
+    SystemParams p;
+    p.rsiRoc = false;
+    p.mediaM1 = 1;
+    p.mediaM2 = 2;
+    SimulationOptions options;
+    const auto clock = [] { return QDateTime(QDate(2026, 12, 13), QTime(9, 5, 0)); };
+    const auto e = EvaluateParameters(db, 1, first, first.addDays(30), p, options, clock);
+    ASSERT_TRUE(e.ok()) << e.error().message;
+    EXPECT_NEAR(e->fitness, 3299.8, 1e-9);
+    ASSERT_EQ(e->lines.size(), 1 + 1 + 1 + 6 + 2);
+    EXPECT_EQ(e->lines[1], "Operaz.        Data              Rendimento %");
+    EXPECT_EQ(e->lines[2], " 1             07/01/24          9.86");  // 3295.8 / 3000
+    EXPECT_EQ(e->lines[9], "Simulazione completata");
+    EXPECT_EQ(e->lines[10], QString::fromUtf8("Fine elaborazione   [domenica, dic 13 2026  09:05:00]"));
+
+    options.cumulative = true;  // no trade list, only the total
+    const auto c = EvaluateParameters(db, 1, first, first.addDays(30), p, options, clock);
+    ASSERT_TRUE(c.ok());
+    EXPECT_NEAR(c->fitness, 3295.8, 1e-9);
+    EXPECT_EQ(c->lines.size(), 4);
+
+    SystemParams none;
+    none.rsiRoc = false;
+    const auto refused = EvaluateParameters(db, 1, first, first.addDays(30), none, options, clock);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().message, kParametriNulli);
+    options.capital = 0;
+    EXPECT_FALSE(EvaluateParameters(db, 1, first, first.addDays(30), p, options, clock).ok());
+}
+
 TEST_F(OptimiserStore, CommissionsWrittenBack) {
     ASSERT_TRUE(writeCommissions(db, 1, {3.5f, 0.25f, 4, 0.5f}).ok());
     const auto p = store::LoadSecurityParams(db, 1);

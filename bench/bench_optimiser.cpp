@@ -4,11 +4,20 @@
 // system, the default limits, simplified and cumulative accounting. Wall time is the figure
 // compared; the process CPU time shows what the threads cost together.
 
+#include "base/dates.h"
 #include "optimiser/genetic.h"
+#include "optimiser/optimiserrun.h"
+#include "store/database.h"
+#include "store/schema.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QDir>
+#include <QTemporaryDir>
+
 #include <cmath>
+#include <memory>
+#include <stdexcept>
 #include <vector>
 
 using namespace kalviren::optimiser;
@@ -52,6 +61,43 @@ void BM_GeneticRun(benchmark::State& state) {
                                                          benchmark::Counter::kIsRate);
 }
 
+// The whole run as the window starts it: the closes read from an archive, the members stored one
+// transaction per generation, the log written. A fresh run description each time (the capital
+// changes), so every iteration stores its rows.
+void BM_OptimiseWithStore(benchmark::State& state) {
+    QTemporaryDir dir;
+    if (!dir.isValid()) throw std::runtime_error("no temporary folder");
+    QDir(dir.path()).mkpath("LogGenetico");
+    kalviren::store::Database db((dir.path() + "/KalDatiV9.db").toStdString(), kalviren::store::OpenMode::Create);
+    if (!kalviren::store::createDataSchema(db)) throw std::runtime_error("schema");
+    db.exec("INSERT INTO Titoli (RN, Nome, Paniere, Tipo, TipoTSPr) VALUES (1, 'Eni', 'Milano', 'TITOLO', -1)");
+    {
+        kalviren::store::Transaction tx(db);
+        kalviren::store::Statement insert(db, "INSERT INTO Valori (RNTitolo, Data, Chiusura) VALUES (1, ?1, ?2)");
+        for (std::size_t i = 0; i < series().size(); ++i) {
+            insert.reset();
+            insert.bindAll(static_cast<std::int64_t>(45000 + i), static_cast<double>(series()[i]));
+            insert.execute();
+        }
+        tx.commit();
+    }
+    OptimiserRequest request;
+    request.rn = 1;
+    request.from = kalviren::base::fromDaySerial(45000);
+    request.to = kalviren::base::fromDaySerial(46000);
+    setDefaultLimits(request.settings);
+    request.settings.threads = static_cast<int>(state.range(0));
+    request.programDir = dir.path() + "/";
+    double capital = 3000;
+    for (auto _ : state) {
+        request.settings.simulation.capital = capital;
+        capital += 1;
+        const auto run = Optimise(db, request);
+        if (!run) throw std::runtime_error(run.error().message);
+        benchmark::DoNotOptimize(run->storedRows);
+    }
+}
+
 }  // namespace
 
 // Arguments: kind (1 RSI/ROC, 0 two averages), threads.
@@ -64,5 +110,9 @@ BENCHMARK(BM_GeneticRun)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
+
+
+// Argument: threads.
+BENCHMARK(BM_OptimiseWithStore)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 BENCHMARK_MAIN();

@@ -147,6 +147,15 @@ TEST_F(OptimiserStore, RefusedRuns) {
         EXPECT_FALSE(run.error().message.empty()) << c.name;
     }
     EXPECT_EQ(rows(), 0);
+    // A first close of 0 in the range: nothing to run on.
+    Statement zero(db, "UPDATE Valori SET Chiusura = 0 WHERE Data = ?1");
+    zero.bind(1, base::toDaySerial(first));
+    zero.execute();
+    EXPECT_FALSE(Optimise(db, request()).ok());
+    OptimiserRequest later = request();
+    later.from = first.addDays(1);  // from the next day the series is usable
+    EXPECT_TRUE(Optimise(db, later).ok());
+    EXPECT_GT(rows(), 0);
 }
 
 TEST_F(OptimiserStore, SingleEvaluation) {

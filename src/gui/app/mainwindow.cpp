@@ -9,6 +9,7 @@
 #include "app/startup.h"
 #include "acquisition/metastockcommands.h"
 #include "analysis/chartcommands.h"
+#include "desk/expertwindow.h"
 #include "alarms/levelcommands.h"
 #include "alarms/signalcommands.h"
 #include "portfolio/operationcommands.h"
@@ -285,6 +286,7 @@ void MainWindow::registerDataWindows() {
     // Every update ends with the alarm tests its settings ask for.
     metaStock.setAfterImport([&alarmTests](const acquisition::ImportSummary&) { alarmTests.afterUpdate(); });
     registerChartCommands(*this, m_state, m_prompter);
+    registerExpertCommands(*this, m_state, m_prompter);
 }
 
 void MainWindow::setUrlOpener(UrlOpener opener) {

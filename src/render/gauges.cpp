@@ -63,6 +63,11 @@ QString gaugeLabel(double value, int decimals) {
     return text;
 }
 
+std::size_t labelStride(double labelWidth, double spacing) {
+    if (!(spacing > 0) || !(labelWidth > spacing)) return 1;
+    return static_cast<std::size_t>(std::min(100.0, std::ceil(labelWidth / spacing)));
+}
+
 double barFillFraction(double value) {
     if (std::isnan(value)) return 0.0;
     return std::clamp(value / 255.0, 0.0, 1.0);
@@ -118,7 +123,17 @@ void paintDialGauge(QPainter& painter, const QRectF& area, const DialGauge& dial
     }
     painter.setFont(labelFont(painter, radius * 0.13));
     const QFontMetricsF metrics(painter.font());
-    for (double v : majors) {
+    // Long labels on a crowded scale would run into each other: then only every second (third, …)
+    // major tick is labelled, always from min.
+    double widest = 0;
+    for (double v : majors) widest = std::max(widest, metrics.horizontalAdvance(gaugeLabel(v, dial.labelDecimals)));
+    const double apart = majors.size() > 1 ? radius * 0.54 * std::abs(dialAngle(majors[1], dial.min, dial.max) -
+                                                                        dialAngle(majors[0], dial.min, dial.max)) *
+                                                 std::numbers::pi / 180.0
+                                           : widest;
+    const std::size_t stride = labelStride(widest + metrics.averageCharWidth(), apart);
+    for (std::size_t i = 0; i < majors.size(); i += stride) {
+        const double v = majors[i];
         const double a = dialAngle(v, dial.min, dial.max);
         const QString text = gaugeLabel(v, dial.labelDecimals);
         const QPointF at = dialPoint(c, radius * 0.54, a);

@@ -13,6 +13,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <cstddef>
 #include <vector>
 
 class QPainter;
@@ -65,6 +66,11 @@ std::vector<double> tickPositions(double min, double max, double step);
 
 // The text of a tick label: `value` with `decimals` decimals, "." as separator, and no "-0".
 QString gaugeLabel(double value, int decimals);
+
+// Every how many major ticks a label is written, so that labels `labelWidth` wide with their
+// ticks `spacing` apart along the arc do not overlap: 1 when they fit, else the smallest stride
+// that makes room (at most 100).
+std::size_t labelStride(double labelWidth, double spacing);
 
 // The part of the bar gauge's height that is filled for `value`: value/255 clamped to 0 … 1.
 double barFillFraction(double value);

@@ -69,6 +69,13 @@ TEST(Gauges, LabelsAndBarFill) {
     EXPECT_EQ(gaugeLabel(-1.5, 0), "-2");
     EXPECT_EQ(gaugeLabel(0.5, 3), "0.500");
 
+    EXPECT_EQ(labelStride(20, 30), 1u);   // fits
+    EXPECT_EQ(labelStride(30, 30), 1u);   // just fits
+    EXPECT_EQ(labelStride(45, 30), 2u);   // every second label
+    EXPECT_EQ(labelStride(61, 30), 3u);
+    EXPECT_EQ(labelStride(20, 0), 1u);    // a single tick
+    EXPECT_EQ(labelStride(1e9, 1e-9), 100u);
+
     EXPECT_DOUBLE_EQ(barFillFraction(0), 0.0);
     EXPECT_DOUBLE_EQ(barFillFraction(255), 1.0);
     EXPECT_DOUBLE_EQ(barFillFraction(127.5), 0.5);

@@ -89,7 +89,7 @@ ExpertWindow::ExpertWindow(MainWindow& main, app::AppState& state, Prompter& pro
 
     m_date->setText(base::dateText(QDate::currentDate()));
     m_main.calendar().registerTarget(kCalendarExpertDate, m_date);
-    resize(960, 640);
+    resize(1040, 660);
 
     // The main window's "Stampa la Finestra del Sistema Esperto ..." prints this window while it is open.
     m_main.setPrintableWindow(QStringLiteral("sistemaEsperto"), [window = QPointer<ExpertWindow>(this)](QPrinter& printer) {
@@ -243,7 +243,7 @@ bool ExpertWindow::reload(bool quiet) {
     if (m_reloading) return false;
     const auto date = base::readDayFirstDate(m_date->text());
     if (!date) {
-        if (!quiet) m_prompter.message(this, Prompter::Icon::Critical, m_state.appTitle, QString::fromUtf8(kExpertBadDate));
+        if (!quiet) checkReferenceDate();  // the message, and the focus back in the box
         return false;
     }
     m_reloading = true;
@@ -266,6 +266,7 @@ bool ExpertWindow::reload(bool quiet) {
     if (rows) m_model->setRows(std::move(*rows));
     else if (!quiet) m_prompter.error(this, m_state.appTitle, rows.error(), QString::fromUtf8(kDataErrorLead));
 
+    fitColumns();
     m_loading->hide();
     m_grid->show();
     m_main.setBusyPointer(false);
@@ -279,6 +280,20 @@ bool ExpertWindow::reload(bool quiet) {
         QTimer::singleShot(0, this, &ExpertWindow::closeWindow);
     }
     return static_cast<bool>(rows);
+}
+
+void ExpertWindow::fitColumns() {
+    // The design widths, widened where this screen's font needs more room for the texts.
+    for (int c = 0; c < desk::kExpertColumns; ++c) {
+        if (!expertColumnVisible(c)) continue;
+        const int designed = std::max(pixels(expertColumnTwips(c)), 22);
+        m_grid->resizeColumnToContents(c);
+        const int needed = m_grid->columnWidth(c);
+        // The title column, the widest, takes what its texts need (at least 160 pixels), so that the
+        // marks stay in view beside it.
+        const int width = c == kExpertTitleColumn ? std::max(160, needed) : std::max(designed, needed);
+        m_grid->setColumnWidth(c, width);
+    }
 }
 
 void ExpertWindow::selectFirstRow() {
@@ -417,10 +432,14 @@ bool ExpertWindow::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::FocusOut && !m_checkingDate) {
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
             // A menu or another program taking the focus is not leaving the box.
-            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
-                QTimer::singleShot(0, this, [self = QPointer<ExpertWindow>(this)] {
-                    if (self) self->checkReferenceDate();
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && !m_dateCheckQueued) {
+                m_dateCheckQueued = true;
+                QTimer::singleShot(0, this, [this] {
+                    m_dateCheckQueued = false;
+                    // Back in the box by then (the focus only passed through): nothing to check yet.
+                    if (!m_date->hasFocus()) checkReferenceDate();
                 });
+            }
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -101,6 +101,7 @@ private:
     void buildGrid();
     void showCurrentRow();
     void selectFirstRow();
+    void fitColumns();
     void closeWindow();
 
     MainWindow& m_main;
@@ -123,6 +124,7 @@ private:
     bool m_reloading = false;
     bool m_closePending = false;
     bool m_checkingDate = false;
+    bool m_dateCheckQueued = false;
     bool m_nextAscending = true;
     std::function<void()> m_stepHook;
 };

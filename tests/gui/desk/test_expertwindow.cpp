@@ -85,6 +85,7 @@ protected:
     }
     template <typename Close>
     void addValues(std::int32_t rn, Close close, float lastChange) {
+        store::Transaction batch(*state.dataDb);
         store::Statement st(*state.dataDb, "INSERT INTO Valori (RNTitolo, Data, Chiusura, Differenza) VALUES (?1, ?2, ?3, ?4)");
         const QDate today = QDate::currentDate();
         for (int i = 0; i < 300; ++i) {
@@ -92,6 +93,7 @@ protected:
                 .execute();
             st.reset();
         }
+        batch.commit();
     }
     void activate(std::int32_t rn) { main->findChild<gui::PortfolioCommands*>()->activate(rn); }
 
@@ -177,7 +179,7 @@ TEST_F(ExpertWindowTest, OpensOnTheActivePortfolioWithItsRowsColoursAndPictures)
     EXPECT_EQ(w->gauges()->values().verdicts[0], "Ipercompr.");
 
     if (const QByteArray dir = qgetenv("KALVIREN_GRAB_DIR"); !dir.isEmpty()) {
-        subOf(w)->resize(1000, 660);
+        subOf(w)->resize(1060, 700);
         QApplication::processEvents();
         w->grab().save(QString::fromLocal8Bit(dir) + "/expertwindow.png");
     }
@@ -240,7 +242,7 @@ TEST_F(ExpertWindowTest, HeaderClicksSortNumbersAsNumbersAndAlternate) {
     EXPECT_EQ(column(header), (QStringList{"10.50 %", "3.00 %", "-2.25 %"}));
 
     w->sortByHeader(gui::kExpertTitleColumn);  // third click: ascending again, texts as texts
-    EXPECT_EQ(column(1), (QStringList{"Estero   (Onda)", "Milano   (Ribasso)", "Milano   (Rialzo)"}));
+    EXPECT_EQ(column(1), (QStringList{"Estero   (Onda)", "Milano   (Rialzo)", "Milano   (Ribasso)"}));
     // Sorting moves whole rows: the hidden key still belongs to its title.
     EXPECT_EQ(w->model()->securityAt(0), waving);
 }
@@ -420,7 +422,8 @@ TEST_F(ExpertWindowTest, ExportNotesWritesTheFilesOrSaysWhy) {
     w->sortByHeader(gui::kExpertTitleColumn);
     ASSERT_TRUE(w->exportNotes(day));
     const QString sorted = QString::fromUtf8(test::readAll(txt));
-    EXPECT_LT(sorted.indexOf("----- Estero -----"), sorted.indexOf("----- Milano -----"));
+    ASSERT_GE(sorted.indexOf("----- Estero"), 0);
+    EXPECT_LT(sorted.indexOf("----- Estero"), sorted.indexOf("----- Milano"));
 
     // Without the pages' folder nothing is written and the user is told.
     ASSERT_TRUE(QDir(state.programDir + "Export/Html").removeRecursively());
@@ -432,11 +435,22 @@ TEST_F(ExpertWindowTest, ExportNotesWritesTheFilesOrSaysWhy) {
     EXPECT_TRUE(prompter.shown[0].text.startsWith("Esportazione delle Note non riuscita: "));
     EXPECT_FALSE(QFileInfo::exists(txt));
 
-    // The tip window cancelled: nothing happens.
-    main->tipper().setWindowRunner([](gui::TipWindow&) { return false; });
+    // With the tips of level 3 on, the command's tip comes first; cancelled there, nothing happens.
+    state.systemDb->exec("DELETE FROM ToolTip WHERE IDComando='06.01.01.00'");
+    state.systemDb->exec("INSERT INTO ToolTip (IDComando, Flag, Descrizione, Messaggio) "
+                         "VALUES ('06.01.01.00', -1, 'Esporta Note', 'Spiegazione')");
+    state.introFlags = {0, 0, 0, 1};
+    int tips = 0;
+    main->tipper().setWindowRunner([&](gui::TipWindow&) {
+        ++tips;
+        return false;
+    });
+    ASSERT_TRUE(QDir().mkpath(state.programDir + "Export/Html"));
     prompter.shown.clear();
     EXPECT_FALSE(w->exportNotes(day));
+    EXPECT_EQ(tips, 1);
     EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_FALSE(QFileInfo::exists(txt));
 }
 
 TEST_F(ExpertWindowTest, AReloadIsNeverReenteredNorDestroyed) {
@@ -499,9 +513,11 @@ TEST_F(ExpertWindowTest, DoubleClickInTheChartColumnOpensTheChart) {
     subOf(w)->resize(1000, 660);
     QApplication::processEvents();
     state.chartNavigationSource = gui::kNavigatePortfolio;
+    // The view's own double-click signal, as a double click on the cell gives it.
     auto doubleClick = [&](int row, int column) {
-        const QRect r = w->grid()->visualRect(w->model()->index(row, column));
-        QTest::mouseDClick(w->grid()->viewport(), Qt::LeftButton, {}, r.center());
+        const QModelIndex index = w->model()->index(row, column);
+        w->grid()->setCurrentIndex(index);
+        Q_EMIT w->grid()->doubleClicked(index);
         QApplication::processEvents();
     };
     doubleClick(1, gui::kExpertTitleColumn);

@@ -248,6 +248,7 @@ bool ExpertWindow::reload(bool quiet) {
     }
     m_reloading = true;
     const QPointer<ExpertWindow> self(this);
+    MainWindow& main = m_main;
     const std::int32_t shownSecurity = m_model->securityAt(m_grid->currentIndex().row());
     m_main.setBusyPointer(true);
     m_grid->hide();
@@ -262,7 +263,10 @@ bool ExpertWindow::reload(bool quiet) {
         QCoreApplication::processEvents();
         if (self && m_stepHook) m_stepHook();
     });
-    if (!self) return false;
+    if (!self) {
+        main.setBusyPointer(false);
+        return false;
+    }
     if (rows) m_model->setRows(std::move(*rows));
     else if (!quiet) m_prompter.error(this, m_state.appTitle, rows.error(), QString::fromUtf8(kDataErrorLead));
 
@@ -314,6 +318,7 @@ void ExpertWindow::sortByHeader(int column) {
     m_model->sortBy(column, ascending);
     m_grid->horizontalHeader()->setSortIndicatorShown(true);
     m_grid->horizontalHeader()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    fitColumns();  // the header's arrow needs its room
     const int row = m_model->rowOfSecurity(shown);
     if (row >= 0) m_grid->setCurrentIndex(m_model->index(row, kExpertTitleColumn));
     showCurrentRow();

@@ -10,6 +10,7 @@
 // waits for its end, so the grid is never re-entered nor destroyed under the reload.
 
 #include "app/appstate.h"
+#include "widgets/datawindow.h"
 #include "widgets/prompter.h"
 
 #include <QDate>
@@ -107,6 +108,8 @@ private:
     MainWindow& m_main;
     app::AppState& m_state;
     Prompter& m_prompter;
+    // While open (and so while a reload reads), the data database is not switched or compacted.
+    DataWindowGuard m_dataGuard{m_state};
     QLabel* m_manager = nullptr;
     QLabel* m_portfolio = nullptr;
     QLineEdit* m_date = nullptr;

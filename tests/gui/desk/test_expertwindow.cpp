@@ -221,6 +221,25 @@ TEST_F(ExpertWindowTest, WithoutAnActivePortfolioTheOpenWindowComesFirst) {
     EXPECT_EQ(w->model()->rowCount(), 3);
 }
 
+TEST_F(ExpertWindowTest, APortfolioWithoutSecuritiesLeavesOneEmptyRow) {
+    state.dataDb->exec("INSERT INTO Portafogli (RN, Nome, Gestore) VALUES (3, 'Vuoto', 'Verdi')");
+    activate(3);
+    ASSERT_TRUE(main->runCommand("sistemaEsperto"));
+    gui::ExpertWindow* w = commands->window();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->portfolioLabel()->text(), "Vuoto");
+    ASSERT_EQ(w->model()->rowCount(), 1);
+    EXPECT_TRUE(cell(w, 0, 1).isEmpty());
+    EXPECT_EQ(w->model()->securityAt(0), 0);
+    EXPECT_FALSE(w->gauges()->values().filled);
+    EXPECT_FALSE(w->openChart(0)) << "no key, no chart";
+    EXPECT_EQ(main->findChild<gui::ChartWindow*>(), nullptr);
+    w->sortByHeader(gui::kExpertChangeColumn);  // nothing to sort, nothing breaks
+    EXPECT_EQ(w->model()->rowCount(), 1);
+    if (const QByteArray dir = qgetenv("KALVIREN_GRAB_DIR"); !dir.isEmpty())
+        w->grab().save(QString::fromLocal8Bit(dir) + "/expertwindow-empty.png");
+}
+
 TEST_F(ExpertWindowTest, HeaderClicksSortNumbersAsNumbersAndAlternate) {
     gui::ExpertWindow* w = openWindow();
     ASSERT_NE(w, nullptr);
@@ -493,18 +512,20 @@ TEST_F(ExpertWindowTest, AReloadIsNeverReenteredNorDestroyed) {
     EXPECT_EQ(commands->window(), nullptr);
 }
 
-TEST_F(ExpertWindowTest, ClosingStopsTheTimer) {
+TEST_F(ExpertWindowTest, ClosingStopsTheTimerAndFreesTheDatabase) {
     gui::ExpertWindow* w = openWindow();
     ASSERT_NE(w, nullptr);
     prompter.inputs = {QString("10")};
     w->periodicButton()->click();
     ASSERT_TRUE(w->timer()->isActive());
     QPointer<QTimer> timer(w->timer());
+    EXPECT_TRUE(state.ChildWindowOpen()) << "the database is not switched under an open grid";
     subOf(w)->close();
     ASSERT_TRUE(timer) << "deleted later, checked before";
     EXPECT_FALSE(timer->isActive());
     settle();
     EXPECT_EQ(commands->window(), nullptr);
+    EXPECT_FALSE(state.ChildWindowOpen());
 }
 
 TEST_F(ExpertWindowTest, DoubleClickInTheChartColumnOpensTheChart) {
@@ -550,6 +571,8 @@ TEST_F(ExpertWindowTest, PrintCommandPrintsTheOpenWindowOrSaysItMustBeOpen) {
     EXPECT_TRUE(prompter.shown.empty());
     ASSERT_TRUE(QFileInfo::exists(pdf));
     EXPECT_GT(QFileInfo(pdf).size(), 1000);
+    if (const QByteArray dir = qgetenv("KALVIREN_GRAB_DIR"); !dir.isEmpty())
+        QFile::copy(pdf, QString::fromLocal8Bit(dir) + "/expertwindow-print.pdf");
 
     subOf(w)->close();
     settle();

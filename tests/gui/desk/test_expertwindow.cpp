@@ -10,6 +10,7 @@
 #include "analysis/chartwindow.h"
 #include "app/mainwindow.h"
 #include "app/startup.h"
+#include "widgets/calendar.h"
 #include "base/dates.h"
 #include "desk/expertgauges.h"
 #include "desk/expertmodel.h"
@@ -21,7 +22,9 @@
 #include "store/securitypicker.h"
 #include "support/testsupport.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -357,6 +360,18 @@ TEST_F(ExpertWindowTest, AReferenceDateThatIsNotADateIsRefused) {
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].text, "Data non valida, digitare una Data valida !!!");
     EXPECT_TRUE(w->dateBox()->hasFocus());
+
+    // A double click on the box opens the calendar on the box's date; the day picked is written back.
+    w->dateBox()->setText("10/01/2026");
+    QDate openedOn;
+    main->calendar().setRunner([&](gui::CalendarDialog& d) {
+        openedOn = d.calendar()->selectedDate();
+        d.calendar()->setSelectedDate(QDate(2026, 1, 15));
+        QTest::keyClick(d.calendar()->findChild<QAbstractItemView*>(), Qt::Key_Return);
+    });
+    QTest::mouseDClick(w->dateBox(), Qt::LeftButton);
+    EXPECT_EQ(openedOn, QDate(2026, 1, 10));
+    EXPECT_EQ(w->dateBox()->text(), "15/01/2026");
 
     // A good date reads back as "dd/mm/yyyy" and the grid ends there.
     const QDate earlier = QDate::currentDate().addDays(-10);

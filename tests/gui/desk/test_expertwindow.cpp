@@ -185,6 +185,16 @@ TEST_F(ExpertWindowTest, OpensOnTheActivePortfolioWithItsRowsColoursAndPictures)
         subOf(w)->resize(1060, 700);
         QApplication::processEvents();
         w->grab().save(QString::fromLocal8Bit(dir) + "/expertwindow.png");
+        // The same grid with every kind of mark, to look at the pictures side by side.
+        std::vector<desk::ExpertGridRow> marked(w->model()->rows().begin(), w->model()->rows().end());
+        marked[0].row.secondary = {desk::Mark::Buy, desk::Mark::Sell, desk::Mark::Buy, desk::Mark::None, desk::Mark::Sell};
+        marked[0].row.primary = desk::Mark::Buy;
+        marked[1].row.secondary = {desk::Mark::Sell, desk::Mark::Buy, desk::Mark::None, desk::Mark::Sell, desk::Mark::Buy};
+        marked[1].row.preferred = {false, false, false, false, true};
+        marked[1].row.primary = desk::Mark::Sell;
+        w->model()->setRows(std::move(marked));
+        w->grid()->setCurrentIndex(w->model()->index(2, 1));
+        w->grab().save(QString::fromLocal8Bit(dir) + "/expertwindow-marks.png");
     }
 }
 

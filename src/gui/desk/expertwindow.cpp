@@ -253,11 +253,12 @@ bool ExpertWindow::reload(bool quiet) {
     m_main.setBusyPointer(true);
     m_grid->hide();
     m_loading->show();
-    m_manager->setText(m_state.currentPortfolio.manager.trimmed());
-    m_portfolio->setText(m_state.currentPortfolio.name.trimmed());
+    m_gridPortfolio = m_state.currentPortfolio;
+    m_manager->setText(m_gridPortfolio.manager.trimmed());
+    m_portfolio->setText(m_gridPortfolio.name.trimmed());
     m_model->clear();
 
-    auto rows = desk::loadExpertGrid(*m_state.dataDb, m_state.currentPortfolio.rn, *date, [this, self](int, int) {
+    auto rows = desk::loadExpertGrid(*m_state.dataDb, m_gridPortfolio.rn, *date, [this, self](int, int) {
         // Between securities the user interface has its turn: a tick, a click or a close
         // arriving now finds the busy flag set.
         QCoreApplication::processEvents();
@@ -366,9 +367,11 @@ bool ExpertWindow::exportNotes(QDate today) {
     if (m_reloading) return false;
     if (!m_main.tipper().check(3, QStringLiteral("06.01.01.00"), this)) return false;
     m_main.setBusyPointer(true);
+    // The files are named after the portfolio the grid shows, even when another one was made
+    // active since the last reload.
     const std::vector<desk::NotesRow> rows = desk::notesRows(m_model->rows());
     const auto written =
-        desk::exportTradingNotes(*m_state.dataDb, m_state.programDir, m_state.currentPortfolio.name, today, rows);
+        desk::exportTradingNotes(*m_state.dataDb, m_state.programDir, m_gridPortfolio.name, today, rows);
     m_main.setBusyPointer(false);
     if (!written) {
         m_prompter.error(this, m_state.appTitle, written.error(), QStringLiteral("Esportazione delle Note non riuscita: "));
@@ -484,7 +487,11 @@ ExpertWindow* ExpertCommands::open() {
         return m_window;
     }
     m_window = new ExpertWindow(m_main, m_state, m_prompter);
-    m_main.addChildWindow(m_window);
+    QMdiSubWindow* sub = m_main.addChildWindow(m_window);
+    // Coming back to the window puts the keyboard in the grid.
+    connect(m_main.childArea(), &QMdiArea::subWindowActivated, m_window, [grid = m_window->grid(), sub](QMdiSubWindow* active) {
+        if (active == sub) grid->setFocus(Qt::ActiveWindowFocusReason);
+    });
     m_window->reload();
     return m_window;
 }

@@ -124,6 +124,7 @@ private:
     ExpertGridModel* m_model = nullptr;
     ExpertGauges* m_gauges = nullptr;
     QTimer* m_timer = nullptr;
+    app::CurrentPortfolio m_gridPortfolio;  // the portfolio the grid was last loaded for
     bool m_reloading = false;
     bool m_closePending = false;
     bool m_checkingDate = false;

@@ -469,6 +469,13 @@ TEST_F(ExpertWindowTest, ExportNotesWritesTheFilesOrSaysWhy) {
     ASSERT_GE(sorted.indexOf("----- Estero"), 0);
     EXPECT_LT(sorted.indexOf("----- Estero"), sorted.indexOf("----- Milano"));
 
+    // Another portfolio made active elsewhere: the files still carry the name of the grid's portfolio.
+    activate(2);
+    ASSERT_TRUE(w->exportNotes(day.addDays(1)));
+    EXPECT_TRUE(QFileInfo::exists(state.programDir + "Export/Txt/Alfa_20260116.txt"));
+    EXPECT_FALSE(QFileInfo::exists(state.programDir + "Export/Txt/Beta_20260116.txt"));
+    activate(1);
+
     // Without the pages' folder nothing is written and the user is told.
     ASSERT_TRUE(QDir(state.programDir + "Export/Html").removeRecursively());
     QFile::remove(txt);

@@ -288,15 +288,15 @@ bool ExpertWindow::reload(bool quiet) {
 }
 
 void ExpertWindow::fitColumns() {
-    // The design widths, widened where this screen's font needs more room for the texts.
+    // The grid's own widths, widened where this screen's font needs more room for the texts.
     for (int c = 0; c < desk::kExpertColumns; ++c) {
         if (!expertColumnVisible(c)) continue;
-        const int designed = std::max(pixels(expertColumnTwips(c)), 22);
+        const int planned = std::max(pixels(expertColumnTwips(c)), 22);
         m_grid->resizeColumnToContents(c);
         const int needed = m_grid->columnWidth(c);
         // The title column, the widest, takes what its texts need (at least 160 pixels), so that the
         // marks stay in view beside it.
-        const int width = c == kExpertTitleColumn ? std::max(160, needed) : std::max(designed, needed);
+        const int width = c == kExpertTitleColumn ? std::max(160, needed) : std::max(planned, needed);
         m_grid->setColumnWidth(c, width);
     }
 }

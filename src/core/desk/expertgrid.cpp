@@ -11,7 +11,8 @@ namespace kalviren::desk {
 using store::Database;
 using store::Statement;
 
-Result<std::vector<ExpertGridRow>> loadExpertGrid(Database& db, std::int32_t portfolioRN, QDate date) {
+Result<std::vector<ExpertGridRow>> loadExpertGrid(Database& db, std::int32_t portfolioRN, QDate date,
+                                                  const ExpertGridProgress& progress) {
     std::vector<ExpertGridRow> rows;
     auto listed = store::guarded("TitoliPortafoglio", [&] {
         Statement st(db, "SELECT TitoliPortafoglio.NP, Titoli.Paniere, Titoli.Nome, Titoli.Tipo, TitoliPortafoglio.RNTitolo, "
@@ -58,6 +59,7 @@ Result<std::vector<ExpertGridRow>> loadExpertGrid(Database& db, std::int32_t por
             analysis::seededAverage64(series.chiusura, p.GGMediaM2, average);
             r.mm2 = average.back();
         }
+        if (progress) progress(static_cast<int>(&r - rows.data()) + 1, static_cast<int>(rows.size()));
     }
     return rows;
 }

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace kalviren::desk {
@@ -32,8 +33,13 @@ struct ExpertGridRow {
     ExpertRow row;
 };
 
+// Called after each security with the number done and the number of securities; the window
+// yields to the user interface there.
+using ExpertGridProgress = std::function<void(int done, int total)>;
+
 // The rows of portfolio `portfolioRN` at `date` (its values from the same day three years before).
-Result<std::vector<ExpertGridRow>> loadExpertGrid(store::Database& db, std::int32_t portfolioRN, QDate date);
+Result<std::vector<ExpertGridRow>> loadExpertGrid(store::Database& db, std::int32_t portfolioRN, QDate date,
+                                                  const ExpertGridProgress& progress = {});
 
 // The column headers, as the window shows them (hidden columns keep their names).
 const std::array<QString, kExpertColumns>& expertHeaders();

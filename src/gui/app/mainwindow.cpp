@@ -10,6 +10,7 @@
 #include "acquisition/metastockcommands.h"
 #include "analysis/chartcommands.h"
 #include "desk/scannerwindow.h"
+#include "desk/expertwindow.h"
 #include "alarms/levelcommands.h"
 #include "alarms/signalcommands.h"
 #include "portfolio/operationcommands.h"
@@ -287,6 +288,7 @@ void MainWindow::registerDataWindows() {
     metaStock.setAfterImport([&alarmTests](const acquisition::ImportSummary&) { alarmTests.afterUpdate(); });
     registerChartCommands(*this, m_state, m_prompter);
     registerScannerCommands(*this, m_state, m_prompter);
+    registerExpertCommands(*this, m_state, m_prompter);
 }
 
 void MainWindow::setUrlOpener(UrlOpener opener) {

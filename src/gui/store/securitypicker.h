@@ -76,7 +76,7 @@ public:
     // tree's order from the top, children after their parent); 0 when it was chosen in the
     // alphabetical list. It survives unload(): the tree is rebuilt when a neighbour is asked for.
     int treePosition() const { return m_treePosition; }
-    // Forgets that position: the chart's previous/next buttons then walk the list that opened it.
+    // Forgets that position: the chart's previous/next buttons then follow its navigation source.
     void resetTreePosition() { m_treePosition = 0; }
     // The security of the node before (direction −1) or after (+1) that position, and the position
     // moves there; 0 (and nothing moves) when that node does not exist or is a group. `flagOffset`

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 using namespace kalviren;
 using namespace kalviren::desk;
@@ -80,6 +82,13 @@ TEST_F(ExpertGrid, RowsInPortfolioOrderWithTheirCells) {
     EXPECT_TRUE(empty[3].isEmpty());
     EXPECT_EQ(expertHeaders()[1], "Titolo  -  Paniere");
     EXPECT_EQ(expertHeaders()[38], "Princ.");
+}
+
+TEST_F(ExpertGrid, ReportsProgressAfterEachSecurity) {
+    std::vector<std::pair<int, int>> calls;
+    const auto grid = loadExpertGrid(db, 1, kDate, [&](int done, int total) { calls.emplace_back(done, total); });
+    ASSERT_TRUE(grid.ok());
+    EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
 }
 
 }  // namespace

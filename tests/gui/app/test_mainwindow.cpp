@@ -124,9 +124,10 @@ TEST_F(MainWindowTest, MenusFollowTheMapAndUnbuiltCommandsAreDisabled) {
     }
     for (const char* built : {"uscita", "password", "preferenze", "stampante", "stampaGrafico", "cascata", "icone",
                               "documentazione", "manuale", "informazioni", "barraStrumenti", "archivioTitoli",
-                              "apriDatabase", "compattaDatabase", "eliminaPaniere", "graficoAT", "scansione"})
+                              "apriDatabase", "compattaDatabase", "eliminaPaniere", "graficoAT", "scansione",
+                              "sistemaEsperto", "stampaSistemaEsperto"})
         EXPECT_TRUE(window->action(built)->isEnabled()) << built;
-    for (const char* later : {"datiStorici", "wizard", "sistemaEsperto"})
+    for (const char* later : {"datiStorici", "wizard"})
         EXPECT_FALSE(window->action(later)->isEnabled()) << later;
     EXPECT_FALSE(window->runCommand("wizard")) << "a disabled command never runs";
 
@@ -242,7 +243,8 @@ TEST_F(MainWindowTest, DontShowAgainIsStoredAtOnce) {
 }
 
 TEST_F(MainWindowTest, PrintCommandsAreEnabledWithTheirWindowsAndNeedThemOpen) {
-    // A print command is there to use once the window it prints exists: today the analysis chart.
+    // A print command is there to use once the window it prints exists: today the analysis chart
+    // and the expert system.
     for (const app::PrintCommand& p : app::printCommands()) {
         SCOPED_TRACE(p.id);
         const QAction* windowCommand = window->action(qs(p.window));
@@ -253,7 +255,7 @@ TEST_F(MainWindowTest, PrintCommandsAreEnabledWithTheirWindowsAndNeedThemOpen) {
         }
     }
     EXPECT_TRUE(window->action("stampaGrafico")->isEnabled());
-    EXPECT_FALSE(window->action("stampaSistemaEsperto")->isEnabled());
+    EXPECT_TRUE(window->action("stampaSistemaEsperto")->isEnabled());
     window->announcePrintableWindow("composizione");  // a window with no menu command of its own
     EXPECT_TRUE(window->action("stampaComposizione")->isEnabled());
 

@@ -54,7 +54,7 @@ std::vector<int> positionFlags(std::span<const std::int32_t> codes, std::size_t 
 }
 
 QByteArray chartCsvText(const ChartData& data) {
-    const CsvColumns c = csvColumns(data.params(), data.inputs().switches);
+    const CsvColumns c = csvColumns(data.inputs().security, data.inputs().switches);
     QByteArray text = chartCsvHeader(c).toUtf8();
     text += "\r\n";
     const ChartBars& chartBars = data.bars();

@@ -959,6 +959,12 @@ void ChartWindow::exportImage() {
 }
 
 bool ChartWindow::printWithDialog(QPrinter& printer) {
+    // The chart is wider than tall: its first print proposes a landscape page, which the dialog
+    // can still turn.
+    if (!m_landscapeProposed) {
+        printer.setPageOrientation(QPageLayout::Landscape);
+        m_landscapeProposed = true;
+    }
     if (!m_prompter.printDialog(this, "Stampa il Grafico", printer)) return false;
     return print(printer);
 }

@@ -205,6 +205,7 @@ private:
     bool m_funds = false;
     std::optional<app::Rgb> m_background;  // the background swatch; the set's colour when unset
     int m_tradingOffset = 0;
+    bool m_landscapeProposed = false;  // the first print of this window proposed a landscape page
     int m_periodIndex = chart::kDefaultPeriod;
     int m_chartTypeIndex = 0;
     std::map<int, NavigationStep> m_steps;

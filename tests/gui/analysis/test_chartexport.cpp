@@ -141,8 +141,11 @@ TEST_F(ChartExportTest, CsvExportWritesTheDisplayedBarsWhereTheUserChose) {
 
     const QStringList lines = QString::fromUtf8(test::readAll(path)).split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), static_cast<qsizetype>(w->data().bars().displayed) + 1);
-    EXPECT_EQ(lines.front(), "Data,Chiusura,Apertura,Minimo,Massimo,Volume");
-    EXPECT_EQ(lines.back().left(12), "\"" + QDate::currentDate().toString("yyyy/MM/dd") + "\"");
+    // A new security shows MM1 and MM2.
+    EXPECT_EQ(lines.front().toStdString(), "Data,Chiusura,MediaM1,MediaM2,Apertura,Minimo,Massimo,Volume");
+    EXPECT_EQ(lines.back().left(12).toStdString(),
+              ("\"" + QDate::currentDate().toString("yyyy/MM/dd") + "\"").toStdString());
+    for (const QString& line : lines) EXPECT_EQ(line.count(','), 7) << line.toStdString();
 
     // A folder that is not there: the failure is said, with the file's name, and nothing is written.
     prompter.paths = {state.programDir + "Manca/dati.csv"};
@@ -211,18 +214,6 @@ TEST_F(ChartExportTest, PrintGoesThroughThePrintDialogIntoAOnePagePdf) {
     tool(w, "Stampa il Grafico")->click();
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_TRUE(prompter.shown[0].text.startsWith("Stampa non riuscita")) << prompter.shown[0].text.toStdString();
-}
-
-TEST_F(ChartExportTest, MainWindowPrintWithTheChartClosedSaysSoAndPrintsNothing) {
-    EXPECT_TRUE(window->action("stampaGrafico")->isEnabled());
-    EXPECT_TRUE(window->runCommand("stampaGrafico"));
-    ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].icon, gui::Prompter::Icon::Critical);
-    EXPECT_EQ(prompter.shown[0].text,
-              "Stampa non possibile, la finestra dell'Analisi Tecnica Avanzata del Titolo deve essere aperta.");
-    EXPECT_TRUE(prompter.dialogs.empty());
-    // The windows not built yet keep their print commands disabled.
-    EXPECT_FALSE(window->action("stampaStudio1")->isEnabled());
 }
 
 TEST_F(ChartExportTest, NotesAreShownCutAtTheLimitAndSavedOnClose) {

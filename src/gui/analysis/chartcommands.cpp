@@ -63,6 +63,18 @@ std::int32_t ChartCommands::importMetaStock(QWidget* parent) {
     m_state.lastFolder = *chosen;
     QString folder = QDir::fromNativeSeparators(chosen->trimmed());
     while (folder.size() > 1 && folder.endsWith('/')) folder.chop(1);
+    // A folder without securities is said before the selection window would open empty.
+    const auto master = acquisition::ReadMasterList(folder);
+    if (!master) {
+        m_prompter.error(parent, caption, master.error());
+        return 0;
+    }
+    if (master->entries.empty()) {
+        m_prompter.message(parent, Prompter::Icon::Information, caption,
+                           "Nella cartella " + QDir::toNativeSeparators(folder) +
+                               " non ci sono Titoli Metastock (manca il file Master o è vuoto).");
+        return 0;
+    }
 
     // The archive may gain securities: the picker's tree is read again when next shown.
     if (m_main.picker().isLoaded()) m_main.picker().unload();

@@ -390,4 +390,12 @@ TEST_F(ChartExportTest, MetaStockFolderIsImportedAndItsSecurityCharted) {
     EXPECT_EQ(selections, 2);
     EXPECT_EQ(state.currentSecurityRN, eni);
     EXPECT_TRUE(prompter.shown.empty());
+
+    // A folder without "Master": said, no selection window, the chart stays.
+    prompter.paths = {tmp.path()};
+    tool(w, "Apri un Titolo da File Metastock")->click();
+    EXPECT_EQ(selections, 2);
+    EXPECT_EQ(state.currentSecurityRN, eni);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_TRUE(prompter.shown[0].text.contains("non ci sono Titoli Metastock")) << prompter.shown[0].text.toStdString();
 }

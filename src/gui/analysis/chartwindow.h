@@ -3,7 +3,8 @@
 // security. It holds the date boxes, the period list with its shifts, the chart type and the
 // oscillator lists, the drawing area, the options panel of the display switches, the left toolbar
 // (previous/next security, redraw, automatic redraw, parameters, levels, values, trading flag,
-// securities/funds view) and the bottom bar of the chart models. One instance at a time, made by
+// securities/funds view, then image, print, notes, portfolio, quote page, MetaStock folder) and the
+// bottom bar of the chart models with the CSV export. One instance at a time, made by
 // ChartCommands; it keeps one ChartData for its lifetime and refreshes it at each redraw.
 
 #include "analysis/tradingnotesdialog.h"

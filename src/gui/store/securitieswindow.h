@@ -1,8 +1,8 @@
 #pragma once
 // "Archivio Titoli ...": one security at a time in the archive order (Tipo, Paniere, Nome), with
 // its names, kind, group, comment and six codes, the dates of its first and last value, and the
-// commands that create, save, delete and find securities, open the parameters window, the ticker
-// list and the security's Yahoo quote page. A child window of the main window; while it is open the
+// commands that create, save, delete and find securities, open the parameters window, the trading
+// notes window, the ticker list and the security's Yahoo quote page. A child window of the main window; while it is open the
 // database maintenance commands refuse to run.
 //
 // Editing follows the bound-record habit of the archive: the fields edited on a record are saved

@@ -9,6 +9,7 @@
 #include "analysis/chartcommands.h"
 #include "analysis/chartsettingsdialog.h"
 #include "analysis/chartwindow.h"
+#include "analysis/drawingtools.h"
 #include "analysis/tradingnotesdialog.h"
 #include "app/mainwindow.h"
 #include "app/startup.h"
@@ -398,4 +399,21 @@ TEST_F(ChartExportTest, MetaStockFolderIsImportedAndItsSecurityCharted) {
     EXPECT_EQ(state.currentSecurityRN, eni);
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_TRUE(prompter.shown[0].text.contains("non ci sono Titoli Metastock")) << prompter.shown[0].text.toStdString();
+}
+
+// The CSV button lies outside the toolbar: a drawing tool in hand stays armed. The toolbar's
+// commands put it down first, even when the user then cancels their dialog.
+TEST_F(ChartExportTest, OnlyTheToolbarCommandsPutDownTheDrawingTool) {
+    gui::ChartWindow* w = open(eni);
+    gui::DrawingTools* tools = w->drawingTools();
+    ASSERT_TRUE(tools->armKind(chart::EntityKind::Line));
+    w->csvButton()->click();  // cancelled in the file dialog
+    EXPECT_EQ(tools->tool(), gui::DrawingTool::Entity);
+    for (const char* tipText : {"Salva l'Immagine del Grafico su File Bitmap", "Stampa il Grafico",
+                                "Apri un Titolo da File Metastock"}) {
+        ASSERT_TRUE(tools->armKind(chart::EntityKind::Line));
+        tool(w, tipText)->click();
+        EXPECT_EQ(tools->tool(), gui::DrawingTool::None) << tipText;
+    }
+    EXPECT_TRUE(prompter.shown.empty());
 }

@@ -7,10 +7,12 @@
 #include "app/programdir.h"
 #include "app/startup.h"
 #include "chart/chartdata.h"
+#include "chart/chartexport.h"
 #include "chart/chartmodel.h"
 #include "chart/charttypes.h"
 #include "store/securityparams.h"
 #include "store/valueseries.h"
+#include "render/chartfiles.h"
 #include "render/chartpainter.h"
 
 #include <QDate>
@@ -27,14 +29,19 @@ namespace kalviren::cli {
 namespace {
 
 const char kUsage[] =
-    "Uso: kalviren-cli chart NOME --out FILE.png [--dal GG/MM/AAAA] [--al GG/MM/AAAA] [--tipo TIPO]\n"
-    "                        [--indicatore NOME] [--modello FILE] [--size LxA] [--paniere PANIERE]\n"
-    "                        [--entita SI|NO] [--home CARTELLA]\n"
+    "Uso: kalviren-cli chart NOME --out FILE.png [--csv FILE.csv] [--pdf FILE.pdf] [--dal GG/MM/AAAA]\n"
+    "                        [--al GG/MM/AAAA] [--tipo TIPO] [--indicatore NOME] [--modello FILE]\n"
+    "                        [--size LxA] [--paniere PANIERE] [--entita SI|NO] [--home CARTELLA]\n"
     "\n"
     "Disegna il grafico di analisi tecnica del Titolo di nome NOME (maiuscole e minuscole indifferenti)\n"
-    "in un file PNG, con i colori dei titoli della configurazione del programma.\n"
+    "in un file PNG, con i colori dei titoli della configurazione del programma; esporta i dati del\n"
+    "grafico in un file CSV e lo stampa in un file PDF di una pagina, come la finestra del grafico.\n"
+    "Serve almeno uno fra --out, --csv e --pdf.\n"
     "\n"
-    "  --out FILE.png        il file da scrivere\n"
+    "  --out FILE.png        l'immagine da scrivere\n"
+    "  --csv FILE.csv        i dati delle barre visualizzate (Data, Chiusura, medie attive, Apertura,\n"
+    "                        Minimo, Massimo, Volume), come \"Esporta i Dati su File CSV\"\n"
+    "  --pdf FILE.pdf        il grafico su una pagina A4 orizzontale, come la stampa della finestra\n"
     "  --al DATA             ultimo giorno del grafico (altrimenti l'ultimo Valore del Titolo)\n"
     "  --dal DATA            primo giorno del grafico (altrimenti --al meno 6 mesi)\n"
     "  --tipo TIPO           tipo di grafico: 0-8 o il testo dell'elenco, per esempio \"Barre 1 Sett.\"\n"
@@ -66,6 +73,8 @@ int listEntry(const QString& text, int count, const auto& textOf) {
 struct Options {
     QString name;
     QString out;
+    QString csv;
+    QString pdf;
     QString paniere;
     QString home;
     QString model;
@@ -91,13 +100,17 @@ Result<Options> parse(const QStringList& args) {
             o.name = a;
             continue;
         }
-        static const QStringList withValue = {"--out",   "--dal",     "--al",   "--tipo",   "--indicatore",
-                                              "--modello", "--size", "--paniere", "--home",  "--entita"};
+        static const QStringList withValue = {"--out",     "--csv",  "--pdf",      "--dal",  "--al",    "--tipo",
+                                              "--indicatore", "--modello", "--size", "--paniere", "--home", "--entita"};
         if (!withValue.contains(a)) return error("opzione sconosciuta: " + a);
         if (i + 1 >= args.size()) return error("manca il valore dopo " + a);
         const QString v = args[++i];
         if (a == "--out") {
             o.out = v;
+        } else if (a == "--csv") {
+            o.csv = v;
+        } else if (a == "--pdf") {
+            o.pdf = v;
         } else if (a == "--paniere") {
             o.paniere = v;
         } else if (a == "--home") {
@@ -140,7 +153,8 @@ Result<Options> parse(const QStringList& args) {
     }
     if (o.help) return o;
     if (o.name.trimmed().isEmpty()) return error("manca il NOME del Titolo (kalviren-cli chart --help)");
-    if (o.out.trimmed().isEmpty()) return error("manca il file da scrivere: --out FILE.png");
+    if (o.out.trimmed().isEmpty() && o.csv.trimmed().isEmpty() && o.pdf.trimmed().isEmpty())
+        return error("manca il file da scrivere: --out FILE.png, --csv FILE.csv o --pdf FILE.pdf");
     if (o.dal.isValid() && o.al.isValid() && o.al < o.dal) return error("la data di --al precede quella di --dal");
     return o;
 }
@@ -205,9 +219,20 @@ int runChart(const QStringList& args) {
     if (data.empty())
         return fail("nessun Valore del Titolo " + quotedName + " dal " + base::dateText(in.start) + " al " + base::dateText(in.end));
 
-    const QImage image = render::renderChart(o.size, data, look);
-    if (image.isNull() || !image.save(o.out, "PNG"))
-        return fail("impossibile scrivere il file \"" + QDir::toNativeSeparators(o.out) + "\"");
+    if (!o.out.trimmed().isEmpty()) {
+        const QImage image = render::renderChart(o.size, data, look);
+        if (image.isNull() || !image.save(o.out, "PNG"))
+            return fail("impossibile scrivere il file \"" + QDir::toNativeSeparators(o.out) + "\"");
+    }
+    if (!o.csv.trimmed().isEmpty()) {
+        if (const Result<void> written = chart::writeChartCsv(o.csv, data); !written)
+            return fail(QString::fromStdString(written.error().message));
+    }
+    if (!o.pdf.trimmed().isEmpty()) {
+        if (const Result<void> printed = render::writeChartPdf(o.pdf, o.size, data, look, chart::printHeading(data));
+            !printed)
+            return fail(QString::fromStdString(printed.error().message));
+    }
     return 0;
 }
 

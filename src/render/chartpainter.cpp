@@ -5,6 +5,7 @@
 #include "render/panes.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -109,15 +110,31 @@ QImage renderChart(QSize size, const chart::ChartData& data, const ChartLook& lo
 }
 
 Result<chart::ChartLayout> printChart(QPaintDevice& page, QSize chartSize, const chart::ChartData& data,
-                                      const ChartLook& look) {
+                                      const ChartLook& look, const QString& heading) {
     const auto failed = [] {
         return makeError("Stampa non riuscita: la stampante non è pronta o il file di stampa non si può scrivere.");
     };
     QPainter painter;
     if (!painter.begin(&page)) return failed();
     const QSize size = chartSize.isEmpty() ? QSize(1000, 700) : chartSize;
-    const QRect sheet = painter.viewport();
-    painter.setViewport(QRect(sheet.topLeft(), size.scaled(sheet.size(), Qt::KeepAspectRatio)));
+    QRect sheet = painter.viewport();
+    if (!heading.isEmpty()) {
+        // The heading on one line across the top of the page, a tenth of an inch high.
+        QFont font(QStringLiteral("Sans Serif"));
+        font.setPixelSize(std::max(8, page.logicalDpiY() / 8));
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        const int line = QFontMetrics(font, &page).height();
+        const QRect band(sheet.left(), sheet.top(), sheet.width(), line);
+        painter.drawText(band, Qt::AlignLeft | Qt::AlignVCenter,
+                         QFontMetrics(font, &page).elidedText(heading, Qt::ElideRight, sheet.width()));
+        sheet.setTop(sheet.top() + line + line / 2);
+    }
+    // The chart keeps its screen proportions and is centred across the page.
+    const QSize fitted = size.scaled(sheet.size(), Qt::KeepAspectRatio);
+    const QPoint corner(sheet.left() + (sheet.width() - fitted.width()) / 2, sheet.top());
+    painter.setViewport(QRect(corner, fitted));
     painter.setWindow(QRect(QPoint(0, 0), size));
     const chart::ChartLayout layout = paintChart(painter, QRect(QPoint(0, 0), size), data, look);
     if (!painter.end()) return failed();

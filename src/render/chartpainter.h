@@ -14,6 +14,7 @@
 #include <QPen>
 #include <QRect>
 #include <QSize>
+#include <QString>
 
 #include <optional>
 
@@ -45,10 +46,11 @@ QImage renderChart(QSize size, const chart::ChartData& data, const ChartLook& lo
 
 // The chart on a page (a printer, a PDF file): painted at `chartSize`, the size it has on the
 // screen (any size when that is empty), and scaled to fill the page's width or height with the
-// same proportions, so that labels, pens and margins keep their place. Returns the layout painted,
-// in the chart's own coordinates; an Error when painting cannot start or finish on the device (no
-// printer ready, a file that cannot be written).
+// same proportions, so that labels, pens and margins keep their place; a non-empty `heading` is
+// written in black on one line above it, and the chart is centred across the page below. Returns
+// the layout painted, in the chart's own coordinates; an Error when painting cannot start or finish
+// on the device (no printer ready, a file that cannot be written).
 Result<chart::ChartLayout> printChart(QPaintDevice& page, QSize chartSize, const chart::ChartData& data,
-                                      const ChartLook& look);
+                                      const ChartLook& look, const QString& heading = {});
 
 }  // namespace kalviren::render

@@ -149,3 +149,82 @@ execute_process(COMMAND "${CLI}" chart Eni --home "${home}" RESULT_VARIABLE rc O
 if(NOT rc EQUAL 1 OR NOT err MATCHES "^kalviren-cli: manca il file da scrivere")
   message(FATAL_ERROR "chart without --out (${rc}): ${err}")
 endif()
+
+# --csv and --pdf: the export of the window and its printout, without a PNG. The default window is
+# the six months up to the last value: 18/01/2024 ... 18/07/2024, 183 days. Those two days have
+# i = 17 and i = 199: close 23, open 22, low 22, high 24, volume 104000; "Eni" has MM1 on.
+find_program(PDFINFO pdfinfo REQUIRED)
+find_program(PDFTOPPM pdftoppm REQUIRED)
+set(csv "${WORK}/eni.csv")
+set(pdf "${WORK}/eni.pdf")
+execute_process(COMMAND "${CLI}" chart Eni --csv "${csv}" --pdf "${pdf}" --home "${home}"
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT err STREQUAL "" OR NOT out STREQUAL "")
+  message(FATAL_ERROR "chart --csv --pdf failed (${rc}): ${err}${out}")
+endif()
+file(READ "${csv}" text)
+string(REGEX MATCHALL "[^\r\n]+" lines "${text}")
+list(LENGTH lines count)
+if(NOT count EQUAL 184)
+  message(FATAL_ERROR "chart --csv: ${count} lines instead of the header and 183 bars")
+endif()
+list(GET lines 0 header)
+list(GET lines 1 first)
+list(GET lines -1 last)
+if(NOT header STREQUAL "Data,Chiusura,MediaM1,Apertura,Minimo,Massimo,Volume")
+  message(FATAL_ERROR "chart --csv: header ${header}")
+endif()
+if(NOT first MATCHES "^\"2024/01/18\",23,[0-9]+(\\.[0-9]+)?,22,22,24,104000$"
+   OR NOT last MATCHES "^\"2024/07/18\",23,[0-9]+(\\.[0-9]+)?,22,22,24,104000$")
+  message(FATAL_ERROR "chart --csv: first and last lines\n${first}\n${last}")
+endif()
+# (file(READ) as text does not keep the CR: the bytes of the header's end are read instead.)
+file(READ "${csv}" head LIMIT 54 HEX)
+if(NOT head MATCHES "566f6c756d650d0a$")
+  message(FATAL_ERROR "chart --csv: the lines do not end with CR LF")
+endif()
+
+# The PDF: one page, which shows the chart: turned into a small grey image, it has many pixels that
+# are not the white of the paper (the chart's background is white too: candles, lines, labels and
+# grid), in many shades; a page with the heading alone would have a few hundred.
+execute_process(COMMAND "${PDFINFO}" "${pdf}" RESULT_VARIABLE rc OUTPUT_VARIABLE info ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT info MATCHES "Pages: +1\n")
+  message(FATAL_ERROR "chart --pdf: not a one-page PDF (${rc}): ${info}${err}")
+endif()
+execute_process(COMMAND "${PDFTOPPM}" -gray -scale-to 200 -singlefile "${pdf}" "${WORK}/page"
+                RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT EXISTS "${WORK}/page.pgm")
+  message(FATAL_ERROR "pdftoppm failed (${rc}): ${err}")
+endif()
+file(READ "${WORK}/page.pgm" hex HEX)
+string(SUBSTRING "${hex}" 40 -1 hex)  # past the "P5 width height 255" header
+string(REGEX MATCHALL "[0-9a-f][0-9a-f]" pixels "${hex}")
+list(LENGTH pixels total)
+list(REMOVE_ITEM pixels ff)
+list(LENGTH pixels inked)
+list(REMOVE_DUPLICATES pixels)
+list(LENGTH pixels shades)
+math(EXPR enough "${total} / 20")
+if(inked LESS enough OR shades LESS 8)
+  message(FATAL_ERROR "chart --pdf: the page shows no chart (${inked} of ${total} pixels inked, ${shades} shades)")
+endif()
+
+# The same chart as a PNG, a CSV and a PDF at once; a file that cannot be written ends with exit 1
+# and one line naming it.
+execute_process(COMMAND "${CLI}" chart Eni --out "${WORK}/tre.png" --csv "${WORK}/tre.csv" --pdf "${WORK}/tre.pdf"
+                        --home "${home}" RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT EXISTS "${WORK}/tre.png" OR NOT EXISTS "${WORK}/tre.csv" OR NOT EXISTS "${WORK}/tre.pdf")
+  message(FATAL_ERROR "chart --out --csv --pdf (${rc}): ${err}")
+endif()
+foreach(option --csv --pdf)
+  execute_process(COMMAND "${CLI}" chart Eni ${option} "${WORK}/manca/file" --home "${home}"
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(REGEX MATCHALL "\n" newlines "${err}")
+  list(LENGTH newlines count)
+  if(NOT rc EQUAL 1 OR NOT count EQUAL 1 OR NOT err MATCHES "^kalviren-cli: Impossibile scrivere il file .*manca/file")
+    message(FATAL_ERROR "chart ${option} into a missing folder (${rc}): ${err}")
+  endif()
+  if(EXISTS "${WORK}/manca")
+    message(FATAL_ERROR "chart ${option}: a folder was made")
+  endif()
+endforeach()

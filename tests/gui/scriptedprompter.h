@@ -1,10 +1,11 @@
 #pragma once
 // A Prompter for tests: records every message and dialog, and answers questions, input boxes,
-// file, folder, colour and printer dialogs from a script. An answer missing from the script is a cancel.
+// file, folder, colour, printer and print dialogs from a script. An answer missing from the script is a cancel.
 
 #include "widgets/prompter.h"
 
 #include <QColor>
+#include <QPrinter>
 #include <QString>
 #include <QStringList>
 
@@ -66,13 +67,25 @@ public:
         return confirmed;
     }
 
+    bool printDialog(QWidget*, const QString& caption, QPrinter& printer) override {
+        dialogs.push_back({Dialog::Print, caption, {}, {}, {}, {}, &printer});
+        std::optional<QString> reply = next(prints);
+        if (!reply) return false;
+        // A path prints into that PDF file; an empty one prints where the printer already goes.
+        if (!reply->isEmpty()) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(*reply);
+        }
+        return true;
+    }
+
     struct Asked {
         QString caption;
         QString prompt;
         QString defaultText;
     };
 
-    enum class Dialog { OpenFile, SaveFile, Folder, Colour, Printer };
+    enum class Dialog { OpenFile, SaveFile, Folder, Colour, Printer, Print };
     struct DialogAsked {
         Dialog kind;
         QString caption;
@@ -91,6 +104,7 @@ public:
     std::deque<std::optional<QString>> paths;   // replies to file and folder dialogs; nothing left: cancelled
     std::deque<std::optional<QColor>> colours;  // replies to colour dialogs; nothing left: cancelled
     std::deque<bool> printerSetups;             // replies to printer setups; nothing left: cancelled
+    std::deque<std::optional<QString>> prints;  // replies to print dialogs: a PDF path, "" as set; nothing: cancelled
 
 private:
     template <typename T>

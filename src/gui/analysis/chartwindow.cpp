@@ -2,14 +2,19 @@
 #include "base/dates.h"
 
 #include "alarms/securitylevelsdialog.h"
+#include "analysis/chartcommands.h"
 #include "analysis/chartsettingsdialog.h"
 #include "analysis/drawingtools.h"
 #include "analysis/registry.h"
 #include "app/commandtip.h"
 #include "app/mainwindow.h"
 #include "base/texthelpers.h"
+#include "chart/chartexport.h"
 #include "chart/chartmodel.h"
 #include "portfolio/portfolios.h"
+#include "portfolio/portfoliocommands.h"
+#include "render/chartfiles.h"
+#include "store/picker.h"
 #include "store/parameterswindow.h"
 #include "store/securityparams.h"
 #include "store/securitypicker.h"
@@ -97,6 +102,12 @@ const QString kTipValues = "Edit diretto dei Dati del Titolo";
 const QString kTipTradingOn = "Attiva la segnalazione per il Trading";
 const QString kTipTradingOff = "Disattiva la segnalazione per il Trading";
 const QString kTipViewMode = "Imposta la visualizzazione ottimizzata da Titoli a Fondi e viceversa";
+const QString kTipBitmap = "Salva l'Immagine del Grafico su File Bitmap";
+const QString kTipPrint = "Stampa il Grafico";
+const QString kTipNotes = "Edit delle Note sul Trading";
+const QString kTipAddToPortfolio = "Aggiungi il Titolo corrente al Portafoglio attivo";
+const QString kTipQuotePage = "Apri la pagina del Titolo corrente su Yahoo Finanza Italia";
+const QString kTipMetaStock = "Apri un Titolo da File Metastock";
 
 // ---- Icons drawn here where the style has none that fits ------------------------------------------
 
@@ -177,6 +188,24 @@ QIcon paletteIcon() {
     return QIcon(pixmap);
 }
 
+// A printer with a sheet coming out of it.
+QIcon printerIcon() {
+    QPixmap pixmap = blankPixmap();
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(60, 60, 60), 1.2));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(7.5, 3.5, 9, 6));
+    p.setBrush(QColor(120, 125, 135));
+    p.drawRoundedRect(QRectF(3.5, 9.5, 17, 8), 2, 2);
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(7.5, 14.5, 9, 6));
+    p.setPen(QPen(QColor(40, 70, 140), 1));
+    p.drawLine(QPointF(9, 17), QPointF(15, 17));
+    p.drawLine(QPointF(9, 19), QPointF(13, 19));
+    return QIcon(pixmap);
+}
+
 }  // namespace
 
 // ---- Building --------------------------------------------------------------------------------------
@@ -191,7 +220,8 @@ ChartWindow::ChartWindow(MainWindow& main, app::AppState& state, Prompter& promp
       m_runSettings([](ChartSettingsDialog& dialog) { dialog.exec(); }),
       m_openLevels([this](std::int32_t rn) {
           return openSecurityLevels(m_main.tipper(), m_state, m_prompter, rn, this);
-      }) {
+      }),
+      m_runNotes(modalTradingNotesRunner()) {
     // Start-up: nothing below asks a tip or draws until the window is initialised.
     m_state.chartWindowOpen = true;
     setObjectName("frmGrafico");
@@ -259,13 +289,14 @@ ChartWindow::ChartWindow(MainWindow& main, app::AppState& state, Prompter& promp
     // The main window's "Stampa il Grafico dell'Analisi Tecnica Avanzata ..." prints this window
     // while it is open.
     m_main.setPrintableWindow(QStringLiteral("graficoAT"), [window = QPointer<ChartWindow>(this)](QPrinter& printer) {
-        if (window) window->print(printer);
+        if (window) window->printWithDialog(printer);
     });
 }
 
 bool ChartWindow::print(QPrinter& printer) {
     // The chart as drawn on the screen, painted again by the one chart painter onto the page.
-    const Result<chart::ChartLayout> printed = render::printChart(printer, m_canvas->size(), m_data, look());
+    const QString heading = m_data.empty() ? caption() : chart::printHeading(m_data);
+    const Result<chart::ChartLayout> printed = render::printChart(printer, m_canvas->size(), m_data, look(), heading);
     if (!printed) {
         m_prompter.error(this, m_state.appTitle, printed.error());
         return false;
@@ -423,6 +454,13 @@ void ChartWindow::buildToolBar() {
     m_tradingOff = add(kTipTradingOff, flagIcon(true), [this] { setTradingFlag(false); });
     m_tradingOff->hide();
     add(kTipViewMode, letterIcon("T/F", QColor(110, 110, 120)), [this] { toggleViewMode(); });
+    separator();
+    add(kTipBitmap, letterIcon("BMP", QColor(70, 130, 90)), [this] { exportImage(); });
+    add(kTipPrint, printerIcon(), [this] { printCommand(); });
+    add(kTipNotes, letterIcon("N", QColor(190, 140, 30)), [this] { editNotes(); });
+    add(kTipAddToPortfolio, letterIcon("+P", QColor(60, 110, 180)), [this] { addToPortfolio(); });
+    add(kTipQuotePage, s->standardIcon(QStyle::SP_DirLinkIcon), [this] { openQuotePage(); });
+    add(kTipMetaStock, letterIcon("MS", QColor(120, 80, 160)), [this] { openFromMetaStock(); });
     layout->addStretch(1);
 }
 
@@ -491,12 +529,17 @@ void ChartWindow::buildBottomBar() {
     layout->addWidget(m_defaultModel);
     layout->addSpacing(12);
     m_settings = button("impostazioni", paletteIcon(), "Modifica le Impostazioni del Grafico");
+    layout->addSpacing(12);
+    // Outside the toolbar: a drawing tool in hand stays armed.
+    m_csv = button("esportaCSV", letterIcon("CSV", QColor(40, 120, 150)),
+                   "Lancia l'esportazione del Grafico corrente su File CSV");
     layout->addStretch(1);
 
     connect(m_models, &QComboBox::currentIndexChanged, this, &ChartWindow::applyModel);
     connect(m_saveModel, &QToolButton::clicked, this, &ChartWindow::saveModel);
     connect(m_assignModel, &QToolButton::clicked, this, &ChartWindow::assignDefaultModel);
     connect(m_settings, &QToolButton::clicked, this, &ChartWindow::editSettings);
+    connect(m_csv, &QToolButton::clicked, this, &ChartWindow::exportCsv);
 }
 
 // ---- State -----------------------------------------------------------------------------------------
@@ -878,6 +921,123 @@ void ChartWindow::navigate(int direction) {
     }
     if (target == 0 || target == m_state.securityParams.rn) return;
     openOn(target);
+}
+
+// ---- Export, printing, notes and the other file commands ------------------------------------------
+
+void ChartWindow::exportCsv() {
+    if (!tip(2, "06.03.41.00")) return;
+    if (m_state.securityParams.rn == 0) {
+        m_prompter.message(this, Prompter::Icon::Information, m_state.appTitle,
+                           "Nessun Titolo nel Grafico: non ci sono dati da esportare.");
+        return;
+    }
+    const QString name = chart::csvFileName(QDate::currentDate(), m_state.securityParams.displayCode);
+    const auto path = m_prompter.saveFile(this, "Salva i Dati del Grafico su File CSV ...",
+                                          m_state.programDir + "Export/Ascii/" + name,
+                                          "File ASCII CSV (*.csv);;Tutti i File (*)", "csv");
+    if (!path) return;
+    // The series of the last redraw, as they are painted: nothing is computed again.
+    m_main.setBusyPointer(true);
+    const Result<void> written = chart::writeChartCsv(*path, m_data);
+    m_main.setBusyPointer(false);
+    if (!written) m_prompter.error(this, m_state.appTitle, written.error(), "Esportazione non riuscita: ");
+}
+
+void ChartWindow::exportImage() {
+    if (!tip(3, "06.03.17.00")) return;
+    if (m_canvas->image().isNull()) return;
+    const QString name = chart::bitmapFileName(m_state.securityParams.displayCode, m_periodIndex);
+    const auto path = m_prompter.saveFile(this, "Salva l'Immagine del Grafico su file BMP ...",
+                                          m_state.programDir + "Export/Bitmap/" + name,
+                                          "File Bitmap (*.bmp);;File PNG (*.png);;Tutti i File (*)", "bmp");
+    if (!path) return;
+    m_main.setBusyPointer(true);
+    const Result<void> written = render::writeChartImage(m_canvas->image(), *path);
+    m_main.setBusyPointer(false);
+    if (!written) m_prompter.error(this, m_state.appTitle, written.error(), "Salvataggio non riuscito: ");
+}
+
+bool ChartWindow::printWithDialog(QPrinter& printer) {
+    // The chart is wider than tall: its first print proposes a landscape page, which the dialog
+    // can still turn.
+    if (!m_landscapeProposed) {
+        printer.setPageOrientation(QPageLayout::Landscape);
+        m_landscapeProposed = true;
+    }
+    if (!m_prompter.printDialog(this, "Stampa il Grafico", printer)) return false;
+    return print(printer);
+}
+
+void ChartWindow::printCommand() {
+    if (!tip(3, "06.03.16.00")) return;
+    printWithDialog(m_main.printer());
+}
+
+void ChartWindow::editNotes() {
+    if (!tip(2, "04.01.02.00")) return;
+    const std::int32_t rn = m_state.securityParams.rn;
+    if (rn == 0 || !m_state.dataDb) return;
+    TradingNotesDialog dialog(*m_state.dataDb, rn, m_prompter, m_state.appTitle, this);
+    m_runNotes(dialog);
+}
+
+void ChartWindow::addToPortfolio() {
+    if (!tip(2, "06.03.42.00")) return;
+    const std::int32_t rn = m_state.securityParams.rn;
+    if (rn == 0 || !m_state.dataDb) {
+        m_prompter.message(this, Prompter::Icon::Information, m_state.appTitle,
+                           "Nessun Titolo nel Grafico da aggiungere al Portafoglio.");
+        return;
+    }
+    if (m_state.currentPortfolio.rn == 0) {
+        if (auto* portfolios = m_main.findChild<PortfolioCommands*>()) portfolios->openPortfolio();
+    }
+    if (m_state.currentPortfolio.rn == 0) {
+        m_prompter.message(this, Prompter::Icon::Critical, m_state.appTitle,
+                           "Nessun Portafoglio attivo !!! Prima è necessario aprire un Portafoglio.");
+        return;
+    }
+    const Result<std::int32_t> added = store::AddSecurityToPortfolio(*m_state.dataDb, m_state.currentPortfolio.rn, rn, 1);
+    if (!added) {
+        m_prompter.error(this, m_state.appTitle, added.error(), QString::fromUtf8(kDataErrorLead));
+        return;
+    }
+    // The picker's portfolio group no longer matches the archive.
+    if (m_main.picker().isLoaded()) m_main.picker().unload();
+    m_prompter.message(this, Prompter::Icon::Information, m_state.appTitle,
+                       "L'inserimento del Titolo corrente nel Portafoglio attivo è avvenuto con successo.");
+}
+
+void ChartWindow::openQuotePage() {
+    if (m_state.securityParams.rn == 0 || !m_state.dataDb) return;
+    // Read afresh: the code may have been changed in the archive since the chart opened.
+    const Result<store::SecurityRecord> record = store::readSecurityRecord(*m_state.dataDb, m_state.securityParams.rn);
+    if (!record) {
+        m_prompter.error(this, m_state.appTitle, record.error(), QString::fromUtf8(kDataErrorLead));
+        return;
+    }
+    const QString code = record->ticker3.trimmed();
+    if (code.isEmpty()) {
+        m_prompter.message(this, Prompter::Icon::Information, m_state.appTitle,
+                           "Il Titolo corrente non ha un codice nel campo Ticker 3 (Yahoo Finanza Italia).");
+        return;
+    }
+    const QUrl url = store::yahooQuotePageUrl(code);
+    // Only a web address goes to the desktop's handler.
+    const bool web = url.isValid() && (url.scheme() == "https" || url.scheme() == "http");
+    const UrlOpener& openUrl = m_main.urlOpener();
+    if (!web || !openUrl || !openUrl(url))
+        m_prompter.message(this, Prompter::Icon::Warning, m_state.appTitle,
+                           "Impossibile aprire la pagina " + url.toString() + " .");
+}
+
+void ChartWindow::openFromMetaStock() {
+    if (!tip(3, "06.03.00.01")) return;
+    auto* commands = m_main.findChild<ChartCommands*>();
+    if (!commands) return;
+    const std::int32_t rn = commands->importMetaStock(this);
+    if (rn != 0) openOn(rn);
 }
 
 // ---- Models ----------------------------------------------------------------------------------------

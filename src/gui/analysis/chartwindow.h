@@ -3,9 +3,11 @@
 // security. It holds the date boxes, the period list with its shifts, the chart type and the
 // oscillator lists, the drawing area, the options panel of the display switches, the left toolbar
 // (previous/next security, redraw, automatic redraw, parameters, levels, values, trading flag,
-// securities/funds view) and the bottom bar of the chart models. One instance at a time, made by
+// securities/funds view, then image, print, notes, portfolio, quote page, MetaStock folder) and the
+// bottom bar of the chart models with the CSV export. One instance at a time, made by
 // ChartCommands; it keeps one ChartData for its lifetime and refreshes it at each redraw.
 
+#include "analysis/tradingnotesdialog.h"
 #include "app/appstate.h"
 #include "chart/chartdata.h"
 #include "chart/charttypes.h"
@@ -102,6 +104,24 @@ public:
     // Prints the chart as it is shown (same data, same proportions) on the printer's page through
     // the chart painter; a printer that cannot start is said. False when nothing was printed.
     bool print(QPrinter& printer);
+    // The print dialog on `printer` (any printer, or a PDF file), then print(). What the toolbar's
+    // "Stampa il Grafico" and the main window's print command run. False when nothing was printed.
+    bool printWithDialog(QPrinter& printer);
+
+    // The export, notes and file commands (tip check first, as their buttons run them).
+    // "Lancia l'esportazione del Grafico corrente su File CSV": the displayed bars of the last
+    // redraw into a file chosen in "Export/Ascii"; a failed write is said.
+    void exportCsv();
+    // "Salva l'Immagine del Grafico su File Bitmap": the drawing area's image into "Export/Bitmap",
+    // as a Windows bitmap, or a PNG when the name ends in ".png".
+    void exportImage();
+    void printCommand();      // "Stampa il Grafico": printWithDialog on the program's printer
+    void editNotes();         // "Edit delle Note sul Trading": the notes window of the security
+    void addToPortfolio();    // "Aggiungi il Titolo corrente al Portafoglio attivo"
+    void openQuotePage();     // "Apri la pagina del Titolo corrente su Yahoo Finanza Italia"
+    void openFromMetaStock(); // "Apri un Titolo da File Metastock": imported, then shown
+    void setNotesRunner(TradingNotesRunner runner) { m_runNotes = std::move(runner); }
+    QToolButton* csvButton() const { return m_csv; }
 
     void setNavigationStep(int source, NavigationStep step);
     void setDialogRunner(DialogRunner runner) { m_runDialog = std::move(runner); }
@@ -186,6 +206,7 @@ private:
     bool m_funds = false;
     std::optional<app::Rgb> m_background;  // the background swatch; the set's colour when unset
     int m_tradingOffset = 0;
+    bool m_landscapeProposed = false;  // the first print of this window proposed a landscape page
     int m_periodIndex = chart::kDefaultPeriod;
     int m_chartTypeIndex = 0;
     std::map<int, NavigationStep> m_steps;
@@ -193,6 +214,7 @@ private:
     DialogRunner m_runDialog;
     SettingsRunner m_runSettings;
     LevelsOpener m_openLevels;
+    TradingNotesRunner m_runNotes;
 
     QLineEdit* m_from = nullptr;
     QLineEdit* m_to = nullptr;
@@ -226,6 +248,7 @@ private:
     QToolButton* m_assignModel = nullptr;
     QCheckBox* m_defaultModel = nullptr;
     QToolButton* m_settings = nullptr;
+    QToolButton* m_csv = nullptr;
     QTimer* m_timer = nullptr;
 };
 

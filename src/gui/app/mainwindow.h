@@ -77,6 +77,8 @@ public:
     CalendarService& calendar() { return m_calendar; }
     SecurityPicker& picker();
     void setUrlOpener(UrlOpener opener);
+    // How web pages are opened (the desktop's browser; tests put their own).
+    const UrlOpener& urlOpener() const { return m_openUrl; }
 
     // StatusSurface
     void setStatusText(const QString& text) override;

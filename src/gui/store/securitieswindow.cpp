@@ -234,7 +234,6 @@ SecuritiesWindow::SecuritiesWindow(MainWindow& main, app::AppState& state, store
     m_grid->setEnabled(false);
     auto* parameters = makeButton("&Parametri del Titolo ...", "parametri", this);
     auto* notes = makeButton("Note sul Trading ...", "noteTrading", this);
-    notes->setEnabled(false);  // the trading notes window comes with the chart's notes
     auto* close = makeButton("&Chiudi", "chiudi", this);
     for (QPushButton* b : {create, save, remove, find, m_grid}) right->addWidget(b);
     right->addSpacing(12);
@@ -249,6 +248,7 @@ SecuritiesWindow::SecuritiesWindow(MainWindow& main, app::AppState& state, store
     connect(find, &QPushButton::clicked, this, &SecuritiesWindow::onFind);
     connect(m_grid, &QPushButton::clicked, this, &SecuritiesWindow::onGrid);
     connect(parameters, &QPushButton::clicked, this, &SecuritiesWindow::onParameters);
+    connect(notes, &QPushButton::clicked, this, &SecuritiesWindow::onNotes);
     connect(yahoo, &QPushButton::clicked, this, &SecuritiesWindow::onYahoo);
     connect(assign3, &QPushButton::clicked, this, &SecuritiesWindow::onAssignTicker3);
     connect(assign1, &QPushButton::clicked, this, &SecuritiesWindow::onAssignTicker1);
@@ -570,6 +570,17 @@ void SecuritiesWindow::onParameters() {
     window->setAttribute(Qt::WA_DeleteOnClose);
     m_parameters = window;
     window->open();
+}
+
+void SecuritiesWindow::onNotes() {
+    // A new row without a name is no security yet: it has no notes.
+    if (m_newRow && m_fields.at("Nome")->text().trimmed().isEmpty()) return;
+    if (!m_main.tipper().check(2, "04.01.02.00", this)) return;
+    if (!leaveRecord()) return;  // the notes window works on the stored row
+    const std::int32_t rn = currentRN();
+    if (rn == 0) return;
+    TradingNotesDialog dialog(*m_state.dataDb, rn, m_prompter, m_state.appTitle, this);
+    m_runNotes(dialog);
 }
 
 void SecuritiesWindow::closeEvent(QCloseEvent* event) {

@@ -1,8 +1,8 @@
 #pragma once
 // "Archivio Titoli ...": one security at a time in the archive order (Tipo, Paniere, Nome), with
 // its names, kind, group, comment and six codes, the dates of its first and last value, and the
-// commands that create, save, delete and find securities, open the parameters window, the ticker
-// list and the security's Yahoo quote page. A child window of the main window; while it is open the
+// commands that create, save, delete and find securities, open the parameters window, the trading
+// notes window, the ticker list and the security's Yahoo quote page. A child window of the main window; while it is open the
 // database maintenance commands refuse to run.
 //
 // Editing follows the bound-record habit of the archive: the fields edited on a record are saved
@@ -14,6 +14,7 @@
 // The grid view is opened through a hook set by its owner; it calls positionOn() or refresh()
 // when it closes.
 
+#include "analysis/tradingnotesdialog.h"
 #include "app/appstate.h"
 #include "app/documents.h"
 #include "store/parameterswindow.h"
@@ -57,6 +58,8 @@ public:
 
     // "in &Griglia" runs the hook; the button is disabled while no hook is set.
     void setGridHook(GridHook hook);
+    // How "Note sul Trading ..." runs the notes window (modally unless a test drives it).
+    void setNotesRunner(TradingNotesRunner runner) { m_runNotes = std::move(runner); }
 
     // Reads the archive again and shows the security `rn` (or, when it is gone, the row now at the
     // same position). Edits made here are saved first.
@@ -107,6 +110,7 @@ private:
     void onAssignTicker1();
     void onAssignTicker3();
     void onParameters();
+    void onNotes();
     void moveBy(int which);
     void unloadPicker();
 
@@ -116,6 +120,7 @@ private:
     Prompter& m_prompter;
     UrlOpener m_openUrl;
     GridHook m_gridHook;
+    TradingNotesRunner m_runNotes = modalTradingNotesRunner();
     DataWindowGuard m_guard;
 
     std::vector<store::SecurityListEntry> m_list;

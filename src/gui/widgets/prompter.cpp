@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPrinter>
 
 namespace kalviren::gui {
 
@@ -108,6 +109,29 @@ bool DialogPrompter::setUpPrinter(QWidget* parent, const QString& caption, QPrin
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
     return dialog.exec() == QDialog::Accepted;
+}
+
+bool DialogPrompter::printDialog(QWidget* parent, const QString& caption, QPrinter& printer) {
+    // A print goes to any printer or into a PDF file; the whole window is one page.
+    QPrinter chosen(QPrinter::HighResolution);
+    chosen.setPrinterName(printer.printerName());
+    chosen.setPageLayout(printer.pageLayout());
+    chosen.setCopyCount(printer.copyCount());
+    QPrintDialog dialog(&chosen, parent);
+    dialog.setWindowTitle(caption);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    printer.setPrinterName(chosen.printerName());
+    printer.setOutputFormat(chosen.outputFormat());
+    printer.setOutputFileName(chosen.outputFileName());
+    printer.setPageLayout(chosen.pageLayout());
+    printer.setCopyCount(chosen.copyCount());
+    printer.setColorMode(chosen.colorMode());
+    printer.setDuplex(chosen.duplex());
+    return true;
 }
 
 }  // namespace kalviren::gui

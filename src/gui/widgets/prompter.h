@@ -1,7 +1,7 @@
 #pragma once
 // Every modal window the program borrows from the desktop goes through a Prompter: message boxes,
 // questions, input boxes, the open and save file dialogs, the folder window, the colour dialog and
-// the printer setup.
+// the printer setup and the print dialog.
 // The program uses the dialog one; tests install a scripted one, so that no test ever waits on a
 // modal window. A core Error is shown through error(), which adds the place the Error names.
 
@@ -45,6 +45,9 @@ public:
     // The printer setup on `printer` (the program's own: the system's default printer is never
     // changed); true when the user confirms, and only then is `printer` changed.
     virtual bool setUpPrinter(QWidget* parent, const QString& caption, QPrinter& printer) = 0;
+    // The print dialog before a print: the printer (or a PDF file), copies and page set on
+    // `printer`; true when the user prints, and only then is `printer` changed.
+    virtual bool printDialog(QWidget* parent, const QString& caption, QPrinter& printer) = 0;
 
     // Shows `error` as a message (errorText below), with the Critical icon unless told otherwise.
     void error(QWidget* parent, const QString& caption, const Error& error, const QString& lead = {},
@@ -74,6 +77,7 @@ public:
     std::optional<QString> chooseFolder(QWidget* parent, const QString& caption, const QString& start) override;
     std::optional<QColor> chooseColour(QWidget* parent, const QString& caption, const QColor& initial) override;
     bool setUpPrinter(QWidget* parent, const QString& caption, QPrinter& printer) override;
+    bool printDialog(QWidget* parent, const QString& caption, QPrinter& printer) override;
 };
 
 }  // namespace kalviren::gui

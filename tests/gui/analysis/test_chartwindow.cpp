@@ -526,6 +526,8 @@ TEST_F(ChartWindowTest, TheMainWindowPrintsTheChartWhileItIsOpen) {
     const QString pdf = tmp.path() + "grafico.pdf";
     printer.setOutputFileName(pdf);
     gui::ChartWindow* w = open(eni);
+    // The print dialog confirmed as it stands: the page goes where the printer was set to.
+    prompter.prints = {QString(), QString()};
     ASSERT_TRUE(window->runCommand("stampaGrafico"));
     EXPECT_TRUE(prompter.shown.empty());
     ASSERT_TRUE(QFileInfo::exists(pdf));

@@ -178,7 +178,7 @@ TEST_F(ArchiveTest, OpensOnceAsAChildWindowWithItsFieldsAndLists) {
     }
     EXPECT_TRUE(w->button("assegnaTicker1")->isEnabled());
     EXPECT_TRUE(w->button("assegnaTicker3")->isEnabled());
-    EXPECT_FALSE(w->button("noteTrading")->isEnabled());
+    EXPECT_TRUE(w->button("noteTrading")->isEnabled());
     EXPECT_FALSE(w->button("inGriglia")->isEnabled()) << "no grid view hooked yet";
 }
 

@@ -8,6 +8,7 @@
 #include "alarms.h"
 #include "expert.h"
 #include "note.h"
+#include "portfolio.h"
 #include "scan.h"
 
 #include "app/appstate.h"
@@ -72,6 +73,7 @@ const char kUsage[] =
     "  expert            stampa come CSV la griglia del Sistema Esperto di un Portafoglio\n"
     "  scan              stampa come CSV la Scansione Avanzata dei Titoli a una data\n"
     "  note              esporta le Note di Trading di un Portafoglio in un file di testo e due pagine web\n"
+    "  portfolio         stampa come CSV l'Analisi dei Rendimenti dei Titoli di un Portafoglio\n"
     "\n"
     "Opzioni comuni:\n"
     "  --home CARTELLA   cartella del programma (altrimenti KALVIREN_HOME o ~/.local/share/Kalviren)\n"
@@ -196,5 +198,6 @@ int main(int argc, char** argv) {
     if (command == "expert") return kalviren::cli::runExpert(args);
     if (command == "scan") return kalviren::cli::runScan(args);
     if (command == "note") return kalviren::cli::runNote(args);
+    if (command == "portfolio") return kalviren::cli::runPortfolio(args);
     return fail("comando sconosciuto: " + command + " (kalviren-cli --help elenca i comandi)");
 }

@@ -114,9 +114,11 @@ TEST(Advice, ThreePages) {
     const std::string moreStocks = "aumentando le quote dei Fondi Azionari, Bilanciati e Flessibili e/o diminuendo la "
                                    "presenza dei Fondi Obbligazionari, Liquidità e Sicav.";
     const std::vector<Case> cases = {
-        // Planned 0 and actual 15 in the first category: deviation 15. Score change 15*4.69 = 70.35.
+        // Planned 0 and actual 15 in the first category: deviation 15; bonds 85 of 100: -15.
+        // Score change 15*4.69 - 15*0.58 = 61.65.
         {"planned 0, actual 15", {0, 0, 0, 100, 0, 0}, {15, 0, 0, 85, 0, 0},
-         "- I Fondi Azionari presentano una piccola differenza positiva.\n",
+         "- I Fondi Azionari presentano una piccola differenza positiva.\n"
+         "- I Fondi Obbligazionari presentano una piccola differenza negativa.\n",
          "Il Portafoglio risulta attualmente leggermente più dinamico del previsto.\n",
          more + "leggermente la composizione del Portafoglio corrente, " + lessStocks + tail},
         // 100 % bond planned, 100 % equity held: change 469 - 58 = 411.
@@ -158,8 +160,9 @@ TEST(Advice, EqualScoresWithDifferentCategories) {
     const Split planned{0, 0, 0, 0, 20, 0};
     const Split actual{0, 0, 0, 0, 0, 21};
     const auto pages = DefAll(planned, actual);
-    EXPECT_EQ(pages[0].text, "- I Fondi Liquidità presentano una notevole differenza negativa.\n"
-                             "- I Fondi Sicav presentano una notevole differenza positiva.\n");
+    // Liquidity -100 %; Sicav planned at 0, so its deviation is its actual 21.
+    EXPECT_EQ(pages[0].text.toStdString(), "- I Fondi Liquidità presentano una notevole differenza negativa.\n"
+                                           "- I Fondi Sicav presentano una differenza positiva.\n");
     EXPECT_EQ(pages[1].text, "Il Portafoglio risulta attualmente conforme alle aspettative.\n");
     EXPECT_TRUE(pages[2].text.isEmpty());
 }

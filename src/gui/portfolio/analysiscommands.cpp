@@ -13,6 +13,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QEvent>
 #include <QMdiSubWindow>
 #include <QPointer>
 
@@ -26,6 +27,26 @@ bool gate(MainWindow& main, app::AppState& state) {
     return commands && commands->requireActivePortfolio();
 }
 
+// Takes a window's print registration back when the window is closed (closing its frame closes
+// it first). Nothing is sent while the main window itself is being destroyed.
+class PrintRegistration : public QObject {
+public:
+    PrintRegistration(MainWindow& main, QWidget* window, QString id)
+        : QObject(window), m_main(main), m_id(std::move(id)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent() && event->type() == QEvent::Close) m_main.clearPrintableWindow(m_id);
+        return false;
+    }
+
+private:
+    MainWindow& m_main;
+    QString m_id;
+};
+
 // Opens `window` as a child and lets the print command `id` print it while it is open.
 template <typename W>
 void openPrintable(MainWindow& main, W* window, const QString& id) {
@@ -33,7 +54,7 @@ void openPrintable(MainWindow& main, W* window, const QString& id) {
     main.setPrintableWindow(id, [w = QPointer<W>(window)](QPrinter& printer) {
         if (w) w->print(printer);
     });
-    QObject::connect(window, &QObject::destroyed, &main, [&main, id] { main.clearPrintableWindow(id); });
+    new PrintRegistration(main, window, id);
     sub->show();
 }
 

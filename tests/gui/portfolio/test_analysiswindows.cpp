@@ -24,9 +24,11 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSettings>
 
@@ -440,7 +442,23 @@ TEST_F(AnalysisWindows, CommandsNeedAPortfolioAndPrintOnlyOpenWindows) {
     auto* returns = window->findChild<gui::ReturnsWindow*>();
     ASSERT_NE(returns, nullptr);
     returns->compositionButton()->click();
-    EXPECT_NE(window->findChild<gui::CompositionWindow*>(), nullptr);
+    auto* composition = window->findChild<gui::CompositionWindow*>();
+    ASSERT_NE(composition, nullptr);
+
+    // Printed as drawn, onto one page.
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(tmp.file("rendimenti.pdf"));
+    EXPECT_TRUE(returns->print(printer));
+    EXPECT_GT(QFileInfo(tmp.file("rendimenti.pdf")).size(), 1000);
+
+    // Closed, the composition can no longer be printed.
+    composition->parentWidget()->close();
+    QApplication::processEvents();
+    prompter.shown.clear();
+    ASSERT_TRUE(window->runCommand("stampaComposizione"));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_TRUE(prompter.shown[0].text.startsWith("Stampa non possibile"));
 }
 
 TEST_F(AnalysisWindows, OperationsExportSaysWhatItWrote) {

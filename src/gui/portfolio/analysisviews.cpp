@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPrinter>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +46,7 @@ AnalysisGrid::AnalysisGrid(const std::vector<Column>& columns, QWidget* parent) 
         setColumnWidth(i, std::max(pixels, caption));
     }
     horizontalHeader()->setSectionsClickable(false);
+    keepColumnsInView();
     connect(this, &QTableWidget::itemSelectionChanged, this, &AnalysisGrid::copySelection);
 }
 
@@ -60,6 +62,22 @@ void AnalysisGrid::setCell(int row, int column, const QString& text, Qt::Alignme
 void AnalysisGrid::setSignedCell(int row, int column, double value, const QString& text, const QColor& background) {
     setCell(row, column, text, Qt::AlignRight | Qt::AlignVCenter, value > 0 ? positiveColour() : negativeColour(),
             background);
+}
+
+void AnalysisGrid::widenToContents() {
+    for (int c = 0; c < columnCount(); ++c) {
+        if (isColumnHidden(c)) continue;
+        const int wanted = sizeHintForColumn(c);
+        if (wanted > columnWidth(c)) setColumnWidth(c, wanted);
+    }
+    keepColumnsInView();
+}
+
+void AnalysisGrid::keepColumnsInView() {
+    int width = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < columnCount(); ++c)
+        if (!isColumnHidden(c)) width += columnWidth(c);
+    setMinimumWidth(width);
 }
 
 QString AnalysisGrid::selectionText() const {

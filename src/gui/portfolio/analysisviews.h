@@ -35,11 +35,15 @@ public:
     // A number coloured blue above 0 and red otherwise.
     void setSignedCell(int row, int column, double value, const QString& text, const QColor& background = {});
 
+    // Widens the columns whose texts would not fit their width; never narrows one.
+    void widenToContents();
+
     // The selection as the clipboard gets it.
     QString selectionText() const;
 
 private:
     void copySelection();
+    void keepColumnsInView();  // the grid is at least as wide as its columns
 };
 
 // The clipboard text of a selection: empty above this many characters.

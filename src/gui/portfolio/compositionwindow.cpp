@@ -202,6 +202,7 @@ void CompositionWindow::fill() {
         const bool off = diff != QLatin1String("0.00");
         m_grid->setCell(i, cDifferenza, diff, right, off ? negativeColour() : blue, sumsColour());
     }
+    m_grid->widenToContents();
     m_plannedType->setText(c.plannedType);
     m_dial->setDial(compositionDial(c.dialValue()));
 

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -34,8 +35,11 @@ GeneratorDialog::GeneratorDialog(Prompter& prompter, QWidget* parent) : QDialog(
     grid->addWidget(new QLabel("Propensione al Rischio:", frame), 1, 0);
     grid->addWidget(m_risk, 1, 1, 1, 2);
     grid->addWidget(new QLabel("Orizzonte Temporale:", frame), 2, 0);
-    grid->addWidget(m_horizon, 2, 1, Qt::AlignLeft);
-    grid->addWidget(new QLabel("anni", frame), 2, 2, Qt::AlignLeft);
+    auto* years = new QHBoxLayout;
+    years->addWidget(m_horizon);
+    years->addWidget(new QLabel("anni", frame));
+    years->addStretch();
+    grid->addLayout(years, 2, 1, 1, 2);
     layout->addWidget(frame);
     m_generate = new QPushButton("&Genera l'Asset Allocation", this);
     m_generate->setObjectName("genera");

@@ -185,6 +185,7 @@ void ReturnsWindow::fillGrid() {
     m_grid->setCell(i, cCapitale, amount(t.capital), Qt::AlignRight | Qt::AlignVCenter, {}, ground);
     m_grid->setSignedCell(i, cTotale, t.totalPct, pct(t.totalPct), ground);
     m_grid->setSignedCell(i, cAnnua, t.annualPct, pct(t.annualPct), ground);
+    m_grid->widenToContents();
 }
 
 void ReturnsWindow::fillCharts() {

@@ -162,6 +162,7 @@ void LotReturnsWindow::fill() {
     m_grid->setCell(i, cCapitale, amount(t.capital), right, {}, ground);
     m_grid->setSignedCell(i, cTotale, t.totalPct, pct(t.totalPct), ground);
     m_grid->setSignedCell(i, cAnnuo, t.annualPct, pct(t.annualPct), ground);
+    m_grid->widenToContents();
 }
 
 bool LotReturnsWindow::print(QPrinter& printer) { return printOrSay(*this, printer, m_prompter, m_state.appTitle); }
@@ -254,8 +255,13 @@ PerformanceWindow::PerformanceWindow(app::AppState& state, Prompter& prompter, C
         "Indicatore della Variazione Media Positiva Giornaliera del Titolo o Indice",
         "Indicatore della Variazione Media Negativa Giornaliera del Titolo o Indice",
     };
-    const char* const captions[3][2] = {{"CaptionTotale", "CaptionAnnua"}, {"CaptionMigliore", nullptr},
-                                        {"CaptionPeggiore", nullptr}};
+    struct Caption {
+        const char* name;
+        const char* label;
+    };
+    const Caption captions[3][2] = {{{"CaptionTotale", "Var. Totale:"}, {"CaptionAnnua", "Var. Annua:"}},
+                                    {{"CaptionMigliore", "Migliore:"}, {nullptr, nullptr}},
+                                    {{"CaptionPeggiore", "Peggiore:"}, {nullptr, nullptr}}};
     for (int i = 0; i < 3; ++i) {
         auto* column = new QVBoxLayout;
         m_dials[i] = new DialView(perf);
@@ -263,12 +269,16 @@ PerformanceWindow::PerformanceWindow(app::AppState& state, Prompter& prompter, C
         m_dials[i]->setToolTip(QString::fromUtf8(tips[i]));
         m_dials[i]->setMinimumSize(i == 0 ? 230 : 160, i == 0 ? 230 : 160);
         column->addWidget(m_dials[i], 1);
-        for (const char* name : captions[i]) {
-            if (!name) continue;
-            auto* l = readoutLabel(name);
+        for (const Caption& c : captions[i]) {
+            if (!c.name) continue;
+            auto* line = new QHBoxLayout;
+            line->addWidget(new QLabel(QString::fromUtf8(c.label), perf));
+            auto* l = readoutLabel(c.name);
             l->setAlignment(Qt::AlignCenter);
-            column->addWidget(l);
+            line->addWidget(l, 1);
+            column->addLayout(line);
         }
+        column->addStretch(0);
         perfLayout->addLayout(column, 0, i + 1);
     }
     perfLayout->setColumnStretch(1, 2);

@@ -154,6 +154,7 @@ TEST_F(AnalysisWindows, ReturnAnalysisGridTotalsAndCharts) {
     EXPECT_EQ(g->item(2, 3)->background().color(), gui::totalsColour());
     EXPECT_TRUE(w.chart(0)->isVisibleTo(&w));
     EXPECT_EQ(w.chart(2)->chart()->series().size(), 1);
+    grab(w, "rendimenti_portafoglio");
 
     // Selecting cells copies them, tabs between cells and line breaks between rows.
     g->setRangeSelected(QTableWidgetSelectionRange(0, 6, 1, 7), true);
@@ -163,7 +164,6 @@ TEST_F(AnalysisWindows, ReturnAnalysisGridTotalsAndCharts) {
     g->setCell(0, 2, QString(64001, QLatin1Char('x')));
     g->setRangeSelected(QTableWidgetSelectionRange(0, 2, 0, 2), true);
     EXPECT_TRUE(g->selectionText().isEmpty());
-    grab(w, "rendimenti_portafoglio");
 }
 
 TEST_F(AnalysisWindows, EmptyPortfoliosShowOnlyTheHeader) {

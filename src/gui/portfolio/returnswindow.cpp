@@ -65,7 +65,9 @@ void fillBars(QChart* chart, const QString& name, const std::vector<double>& val
     chart->addAxis(x, Qt::AlignBottom);
     series->attachAxis(x);
     auto* y = new QValueAxis;
-    y->setRange(lo, hi > lo ? hi : lo + 1);
+    // A tenth of headroom above (and below) the bars, so that none touches the frame.
+    const double span = hi > lo ? hi - lo : 1.0;
+    y->setRange(lo < 0 ? lo - span / 10 : lo, hi + span / 10);
     y->applyNiceNumbers();
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(y);

@@ -16,6 +16,7 @@
 #include <QEvent>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QVariant>
 
 namespace kalviren::gui {
 
@@ -28,21 +29,28 @@ bool gate(MainWindow& main, app::AppState& state) {
 }
 
 // Takes a window's print registration back when the window is closed (closing its frame closes
-// it first). Nothing is sent while the main window itself is being destroyed.
+// it first), unless a later window of the same kind has taken it over meanwhile. Nothing is sent
+// while the main window itself is being destroyed.
 class PrintRegistration : public QObject {
 public:
     PrintRegistration(MainWindow& main, QWidget* window, QString id)
         : QObject(window), m_main(main), m_id(std::move(id)) {
         window->installEventFilter(this);
+        m_main.setProperty(holderKey().constData(), QVariant::fromValue(static_cast<QObject*>(window)));
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == parent() && event->type() == QEvent::Close) m_main.clearPrintableWindow(m_id);
+        if (watched != parent() || event->type() != QEvent::Close) return false;
+        if (m_main.property(holderKey().constData()).value<QObject*>() != watched) return false;
+        m_main.clearPrintableWindow(m_id);
+        m_main.setProperty(holderKey().constData(), QVariant());
         return false;
     }
 
 private:
+    QByteArray holderKey() const { return "kalvirenPrintable_" + m_id.toLatin1(); }
+
     MainWindow& m_main;
     QString m_id;
 };

@@ -452,6 +452,17 @@ TEST_F(AnalysisWindows, CommandsNeedAPortfolioAndPrintOnlyOpenWindows) {
     EXPECT_TRUE(returns->print(printer));
     EXPECT_GT(QFileInfo(tmp.file("rendimenti.pdf")).size(), 1000);
 
+    // Two return analyses open: closing the first leaves the second printable.
+    ASSERT_TRUE(window->runCommand("rendimentiPortafoglio"));
+    returns->parentWidget()->close();
+    QApplication::processEvents();
+    window->printer().setOutputFormat(QPrinter::PdfFormat);
+    window->printer().setOutputFileName(tmp.file("seconda.pdf"));
+    prompter.shown.clear();
+    ASSERT_TRUE(window->runCommand("stampaRendimentoPortafoglio"));
+    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_TRUE(QFile::exists(tmp.file("seconda.pdf")));
+
     // Closed, the composition can no longer be printed.
     composition->parentWidget()->close();
     QApplication::processEvents();

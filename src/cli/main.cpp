@@ -9,6 +9,7 @@
 #include "expert.h"
 #include "note.h"
 #include "optimise.h"
+#include "portfolio.h"
 #include "scan.h"
 
 #include "app/appstate.h"
@@ -74,6 +75,7 @@ const char kUsage[] =
     "  scan              stampa come CSV la Scansione Avanzata dei Titoli a una data\n"
     "  note              esporta le Note di Trading di un Portafoglio in un file di testo e due pagine web\n"
     "  optimise          ottimizza con l'Algoritmo Genetico i parametri del Trading System Primario di un Titolo\n"
+    "  portfolio         stampa come CSV l'Analisi dei Rendimenti dei Titoli di un Portafoglio\n"
     "\n"
     "Opzioni comuni:\n"
     "  --home CARTELLA   cartella del programma (altrimenti KALVIREN_HOME o ~/.local/share/Kalviren)\n"
@@ -199,5 +201,6 @@ int main(int argc, char** argv) {
     if (command == "scan") return kalviren::cli::runScan(args);
     if (command == "note") return kalviren::cli::runNote(args);
     if (command == "optimise") return kalviren::cli::runOptimise(args);
+    if (command == "portfolio") return kalviren::cli::runPortfolio(args);
     return fail("comando sconosciuto: " + command + " (kalviren-cli --help elenca i comandi)");
 }

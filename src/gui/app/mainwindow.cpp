@@ -13,6 +13,7 @@
 #include "desk/expertwindow.h"
 #include "alarms/levelcommands.h"
 #include "alarms/signalcommands.h"
+#include "portfolio/analysiscommands.h"
 #include "portfolio/operationcommands.h"
 #include "portfolio/portfoliocommands.h"
 #include "store/valuecommands.h"
@@ -280,6 +281,7 @@ void MainWindow::registerDataWindows() {
     });
     registerPortfolioCommands(*this, m_state, m_prompter);
     registerOperationCommands(*this, m_state, m_prompter);
+    registerAnalysisCommands(*this, m_state, m_prompter);
     LevelCommands& levels = registerLevelCommands(*this, m_state, m_prompter);
     SignalCommands& alarmTests = registerSignalCommands(*this, m_state, m_prompter, levels);
     registerValueCommands(*this, m_state, m_prompter);

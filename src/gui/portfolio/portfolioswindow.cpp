@@ -1,6 +1,7 @@
 #include "portfolio/portfolioswindow.h"
 
 #include "app/mainwindow.h"
+#include "portfolio/generatordialog.h"
 #include "portfolio/portfoliocommands.h"
 #include "widgets/confirm.h"
 
@@ -109,7 +110,6 @@ PortfoliosWindow::PortfoliosWindow(MainWindow& main, app::AppState& state, Promp
     auto* loadModel = makeButton(allocation, "Carica un Asset Allocation da &Modello", "caricaModello");
     auto* saveModel = makeButton(allocation, "&Salva l'Asset corrente su Modello", "salvaModello");
     auto* generator = makeButton(allocation, "Generatore di Asset Allocation ...", "generatore");
-    generator->setEnabled(false);  // enabled once the generator window exists
     modelRow->addWidget(loadModel);
     modelRow->addWidget(saveModel);
     modelRow->addWidget(generator);
@@ -148,6 +148,7 @@ PortfoliosWindow::PortfoliosWindow(MainWindow& main, app::AppState& state, Promp
     connect(listButton, &QPushButton::clicked, this, &PortfoliosWindow::onList);
     connect(loadModel, &QPushButton::clicked, this, &PortfoliosWindow::onLoadModel);
     connect(saveModel, &QPushButton::clicked, this, &PortfoliosWindow::onSaveModel);
+    connect(generator, &QPushButton::clicked, this, &PortfoliosWindow::onGenerator);
     connect(nuovo, &QPushButton::clicked, this, &PortfoliosWindow::onNew);
     connect(elimina, &QPushButton::clicked, this, &PortfoliosWindow::onDelete);
     connect(salva, &QPushButton::clicked, this, &PortfoliosWindow::onSave);
@@ -278,6 +279,25 @@ void PortfoliosWindow::positionOn(std::int32_t rn) {
     reloadList();
     const int index = indexOf(rn);
     showRow(index < 0 ? m_index : index);
+}
+
+void PortfoliosWindow::onGenerator() {
+    if (!m_main.tipper().check(2, "03.02.02.00", this)) return;
+    GeneratorDialog generator(m_prompter, this);
+    if (m_runGenerator) m_runGenerator(generator);
+    else generator.exec();
+    const auto& split = generator.result();
+    if (!split) return;
+    // Equity, bonds and liquidity as generated, balanced and flexible funds at 0; Sicav as it was.
+    using portfolio::FundClass;
+    const auto put = [this](FundClass c, int value) {
+        m_perc[static_cast<std::size_t>(c)]->setText(portfolio::percentageText(static_cast<float>(value)));
+    };
+    put(FundClass::Azionari, split->equity);
+    put(FundClass::Bilanciati, 0);
+    put(FundClass::Flessibili, 0);
+    put(FundClass::Obbligazionari, split->bonds);
+    put(FundClass::Liquidita, split->liquidity);
 }
 
 void PortfoliosWindow::percentEdited() {

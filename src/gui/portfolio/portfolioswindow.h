@@ -28,6 +28,7 @@ class QToolButton;
 
 namespace kalviren::gui {
 
+class GeneratorDialog;
 class MainWindow;
 class PortfolioCommands;
 
@@ -51,6 +52,8 @@ public:
     QLabel* counterLabel() const { return m_counter; }
     QToolButton* navigationButton(int which) const { return m_nav[which]; }  // 0 first, 1 previous, 2 next, 3 last
     QPushButton* button(const QString& objectName) const;
+    // Runs the generator window in place of its modal exec(); tests drive the real window through it.
+    void setGeneratorRunner(std::function<void(GeneratorDialog&)> runner) { m_runGenerator = std::move(runner); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -72,6 +75,7 @@ private:
     void onList();
     void onLoadModel();
     void onSaveModel();
+    void onGenerator();
     void moveBy(int which);
     QString modelFolder() const;
 
@@ -88,6 +92,7 @@ private:
     bool m_edited = false;
     bool m_filling = false;
     bool m_refused = false;  // the last leaveRecord refused a box
+    std::function<void(GeneratorDialog&)> m_runGenerator;
 
     QLineEdit* m_nome = nullptr;
     QLineEdit* m_gestore = nullptr;

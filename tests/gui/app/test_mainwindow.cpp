@@ -243,11 +243,12 @@ TEST_F(MainWindowTest, DontShowAgainIsStoredAtOnce) {
 }
 
 TEST_F(MainWindowTest, PrintCommandsAreEnabledWithTheirWindowsAndNeedThemOpen) {
-    // A print command is there to use once the window it prints exists: today the analysis chart
-    // and the expert system.
+    // A print command is there to use once the window it prints exists. The composition analysis has
+    // no command of its own: it comes with the return analysis that opens it.
     for (const app::PrintCommand& p : app::printCommands()) {
         SCOPED_TRACE(p.id);
-        const QAction* windowCommand = window->action(qs(p.window));
+        const QString opener = qs(p.window) == "composizione" ? QStringLiteral("rendimentiPortafoglio") : qs(p.window);
+        const QAction* windowCommand = window->action(opener);
         const bool windowBuilt = windowCommand && windowCommand->isEnabled();
         EXPECT_EQ(window->action(qs(p.id))->isEnabled(), windowBuilt);
         if (!windowBuilt) {

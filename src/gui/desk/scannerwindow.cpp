@@ -29,6 +29,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTableView>
@@ -74,9 +75,11 @@ ScannerWindow::ScannerWindow(MainWindow& main, app::AppState& state, Prompter& p
         if (sub && qobject_cast<ChartWindow*>(sub->widget())) installNavigation();
     });
     // Wide enough for every column of the grid (the child area may make it smaller).
-    int columns = 0;
+    int columns = m_view->verticalHeader()->sizeHint().width() + 2 * m_view->frameWidth() +
+                  m_view->verticalScrollBar()->sizeHint().width();
     for (int c = 0; c < kScanKeyColumn; ++c) columns += m_view->columnWidth(c);
-    resize(std::max(1040, columns + 60), 620);
+    const QMargins margins = layout->contentsMargins();
+    resize(std::max(1040, columns + margins.left() + margins.right() + 8), 620);
 }
 
 ScannerWindow::~ScannerWindow() {

@@ -206,6 +206,7 @@ void OptimiserWindow::buildBoxes() {
     addBox(sf, settings, "t_capitale", QString::fromUtf8("Capitale Iniziale (€):"));
     auto* final = addBox(sf, settings, "t_capitale2", "Capitale Finale:");
     final->setReadOnly(true);
+    final->setFixedWidth(150);  // the whole final capital, as the report's "Best fitness" line gives it
     m_longShort = new QCheckBox(settings);
     m_longShort->setObjectName("chkFields0");
     sf->addRow(new QLabel("Operazioni sia Long che Short:", settings), m_longShort);

@@ -40,6 +40,12 @@ using kalviren::test::TempFolder;
 
 namespace {
 
+// With KALVIREN_GRAB_DIR set, the window as drawn goes into that folder as a PNG, for a look.
+void grab(QWidget& window, const QString& name) {
+    const QString folder = qEnvironmentVariable("KALVIREN_GRAB_DIR");
+    if (!folder.isEmpty()) window.grab().save(folder + "/" + name + ".png");
+}
+
 class OptimiserWindows : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -124,6 +130,8 @@ TEST_F(OptimiserWindows, ResultsGridOrdersByRunAndThinsEachRunToItsTenBest) {
 
     gui::ResultsWindow window(state, prompter, alfa);
     ASSERT_TRUE(window.isLoaded());
+    window.show();
+    grab(window, "results-grid");
     EXPECT_EQ(window.windowTitle(), "Griglia di tutte le Elaborazioni dell'Algoritmo Genetico ...");
     gui::ArchiveGrid* grid = window.grid();
     const auto& rows = grid->model()->rows();
@@ -252,6 +260,7 @@ TEST_F(OptimiserWindows, OpensWithTheSecurityAndTheRememberedBoxes) {
     EXPECT_EQ(w->statusPanel(1)->text().size(), 10);  // dd/mm/yyyy
     EXPECT_EQ(w->action("ricors")->toolTip(), "Lancia l'Elaborazione dell'Algoritmo Genetico");
     EXPECT_FALSE(w->action("graph")->isEnabled());  // no chart open
+    grab(*w, "optimiser-averages");
 
     // Closing remembers the boxes and writes the commission boxes into the security.
     w->box("t_gener")->setText("7");
@@ -362,6 +371,8 @@ TEST_F(OptimiserWindows, SmallSeededRunFillsTheReportAndStoresRows) {
                     " AND TipoTSPr = -1 AND Descrizione LIKE '01/01/24-%Pop.=10 Gen.=3 P.C.=0.8 P.M.=0.01 Cap.=3000 Eq.L.=S'"),
               0);
 
+    grab(*w, "optimiser-after-run");
+
     // "Copia il Report ...": every line followed by CR LF.
     w->copyButton()->click();
     EXPECT_EQ(QApplication::clipboard()->text(), lines.join("\r\n") + "\r\n");
@@ -404,6 +415,7 @@ TEST_F(OptimiserWindows, CalculateListsTheTradesAndStoresNothing) {
     EXPECT_TRUE(lines.back().startsWith("Fine elaborazione   ["));
     EXPECT_FALSE(w->box("t_capitale2")->text().isEmpty());
     EXPECT_EQ(count("SELECT COUNT(*) FROM DatiGenetico"), 0);
+    grab(*w, "optimiser-after-calc");
 
     // Parameters adding up to 0: the one warning, the focus on the first result box.
     for (const char* name : {"t_parres0", "t_parres1", "t_parres2", "t_parres3"}) w->box(name)->setText("0");

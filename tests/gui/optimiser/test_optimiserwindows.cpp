@@ -13,9 +13,11 @@
 #include "store/securityparams.h"
 #include "support/testsupport.h"
 #include "widgets/archivegrid.h"
+#include "widgets/calendar.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGroupBox>
@@ -262,6 +264,27 @@ TEST_F(OptimiserWindows, OpensWithTheSecurityAndTheRememberedBoxes) {
     EXPECT_FALSE(w->action("graph")->isEnabled());  // no chart open
     grab(*w, "optimiser-averages");
 
+    // The cumulative box is the program-wide option (no tip is due here).
+    w->cumulativeBox()->click();
+    EXPECT_TRUE(current.cumulativeEquity);
+    w->cumulativeBox()->click();
+    EXPECT_FALSE(current.cumulativeEquity);
+
+    // A double click on a date box opens the calendar on its date; the day picked is written back.
+    gui::CalendarService calendar;
+    w->setCalendar(&calendar);
+    QDate openedOn;
+    calendar.setRunner([&](gui::CalendarDialog& d) {
+        openedOn = d.calendar()->selectedDate();
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        d.calendar()->setSelectedDate(QDate(2024, 3, 1));
+        QTest::keyClick(d.calendar()->findChild<QTableView*>(), Qt::Key_Return);
+    });
+    QTest::mouseDClick(w->box("t_ini"), Qt::LeftButton);
+    EXPECT_EQ(openedOn, QDate(2024, 1, 1));
+    EXPECT_EQ(w->box("t_ini")->text(), "01/03/2024");
+
     // Closing remembers the boxes and writes the commission boxes into the security.
     w->box("t_gener")->setText("7");
     w->box("t_parlb12")->setText("3,5");
@@ -270,7 +293,7 @@ TEST_F(OptimiserWindows, OpensWithTheSecurityAndTheRememberedBoxes) {
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(state.optimizerDefaults.generations, "7");
     EXPECT_EQ(state.optimizerDefaults.checkFlag, "0");
-    EXPECT_EQ(state.optimizerDefaults.startDate, "01/01/2024");
+    EXPECT_EQ(state.optimizerDefaults.startDate, "01/03/2024");
     EXPECT_FLOAT_EQ(static_cast<float>(field(beta, "TSCommissOutFisse")), 3.5f);
     EXPECT_FLOAT_EQ(static_cast<float>(field(beta, "TSCommissInPerc")), 0.2f);
 }

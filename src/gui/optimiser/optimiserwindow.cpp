@@ -37,7 +37,8 @@ namespace kalviren::gui {
 
 namespace {
 
-const QString kEquityTip = QStringLiteral("03.01.01.04");
+// The same option as the parameters window's box, explained by the same tip.
+const QString kEquityTip = QStringLiteral("04.01.01.02");
 constexpr int kEquityTipLevel = 2;
 
 constexpr int kMaxWhole = 32767;      // populations, generations and periods are 16-bit numbers

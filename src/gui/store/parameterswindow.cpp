@@ -39,6 +39,9 @@ const QStringList kIndicators = {"RSI", "ROC", "MACD", "Pista Ciclica", "Stocast
 
 const QString kEquityTip = QStringLiteral("04.01.01.02");
 constexpr int kEquityTipLevel = 2;
+const QString kResultsTip = QStringLiteral("04.01.01.03");
+const QString kOptimiserTip = QStringLiteral("04.01.01.04");
+constexpr int kOptimiserTipLevel = 2;
 
 struct ModelTexts {
     const char* saveTitle;
@@ -500,7 +503,7 @@ void ParametersWindow::parametersApplied(const store::SecurityParameters& params
 }
 
 void ParametersWindow::openOptimiser() {
-    if (!m_loaded || !save()) return;
+    if (!m_loaded || !m_tipper.check(kOptimiserTipLevel, kOptimiserTip, this) || !save()) return;
     OptimiserWindow window(m_state, m_current, m_prompter, m_tipper, m_record.rn, this);
     if (!window.isLoaded()) return;
     window.setAppliedHandler(
@@ -514,7 +517,7 @@ void ParametersWindow::openOptimiser() {
 }
 
 void ParametersWindow::openResults() {
-    if (!m_loaded || !save()) return;
+    if (!m_loaded || !m_tipper.check(kOptimiserTipLevel, kResultsTip, this) || !save()) return;
     ResultsWindow window(m_state, m_prompter, m_record.rn, this);
     if (!window.isLoaded()) return;
     window.setAppliedHandler(

@@ -264,7 +264,18 @@ TEST_F(OptimiserWindows, OpensWithTheSecurityAndTheRememberedBoxes) {
     EXPECT_FALSE(w->action("graph")->isEnabled());  // no chart open
     grab(*w, "optimiser-averages");
 
-    // The cumulative box is the program-wide option (no tip is due here).
+    // The cumulative box is the program-wide option, behind the tip that explains it.
+    state.introFlags = {0, 0, 1, 0};
+    int tips = 0;
+    tipper.setWindowRunner([&](gui::TipWindow&) {
+        ++tips;
+        return false;
+    });
+    w->cumulativeBox()->click();
+    EXPECT_EQ(tips, 1);
+    EXPECT_FALSE(w->cumulativeBox()->isChecked()) << "the tip was cancelled: the option stays off";
+    EXPECT_FALSE(current.cumulativeEquity);
+    state.introFlags = {0, 0, 0, 0};
     w->cumulativeBox()->click();
     EXPECT_TRUE(current.cumulativeEquity);
     w->cumulativeBox()->click();
@@ -499,6 +510,19 @@ TEST_F(OptimiserWindows, ParametersWindowOpensBothAndShowsWhatTheyApplied) {
             dialog.done(QDialog::Accepted);
         }
     });
+    // Each button runs its command tip first; cancelling there opens nothing.
+    state.introFlags = {0, 0, 1, 0};
+    QStringList tips;
+    tipper.setWindowRunner([&](gui::TipWindow& tip) {
+        tips << tip.titleLabel()->text();
+        return false;
+    });
+    parameters.button("consultaGenetico")->click();
+    parameters.button("elaboraGenetico")->click();
+    EXPECT_EQ(tips, (QStringList{"Consulta i Dati già Elaborati", "Elabora con Algoritmo Genetico"}));
+    EXPECT_TRUE(opened.isEmpty());
+    state.introFlags = {0, 0, 0, 0};
+
     parameters.button("consultaGenetico")->click();
     EXPECT_EQ(static_cast<QSpinBox*>(parameters.field("TSPrGGBaseRSI"))->value(), 27);
     parameters.button("elaboraGenetico")->click();

@@ -385,26 +385,26 @@ void OptimiserWindow::cumulativeClicked(bool checked) {
 
 std::optional<double> OptimiserWindow::readBox(const QString& name, double min, double max, bool whole,
                                                const QString& takes) {
+    const auto value = base::parseNumberText(box(name)->text().trimmed());
+    if (value && *value >= min && *value <= max && (!whole || std::floor(*value) == *value)) return value;
+    refuse(name, takes.isEmpty() ? rangeText(min, max, whole) : takes);
+    return std::nullopt;
+}
+
+void OptimiserWindow::refuse(const QString& name, const QString& takes) {
     QLineEdit* edit = box(name);
-    const auto value = base::parseNumberText(edit->text().trimmed());
-    const bool fits = value && *value >= min && *value <= max && (!whole || std::floor(*value) == *value);
-    if (fits) return value;
-    const QString label = m_labels.at(name)->text();
+    static const QStringList kCommissions = {"t_parlb10", "t_parlb11", "t_parlb12", "t_parlb13"};
     QString which;
-    if (name.startsWith("t_parlb") && name != "t_parlb10" && name != "t_parlb11" && name != "t_parlb12" &&
-        name != "t_parlb13")
-        which = " (Limite Inferiore)";
-    else if (name.startsWith("t_parub"))
-        which = " (Limite Superiore)";
-    else if (name.startsWith("t_parres"))
-        which = " (Risultato)";
-    const QString shown = edit->text().trimmed().isEmpty() ? QStringLiteral("vuoto") : "\"" + edit->text().trimmed() + "\"";
+    if (name.startsWith("t_parlb") && !kCommissions.contains(name)) which = " (Limite Inferiore)";
+    else if (name.startsWith("t_parub")) which = " (Limite Superiore)";
+    else if (name.startsWith("t_parres")) which = " (Risultato)";
+    const QString typed = edit->text().trimmed();
+    const QString shown = typed.isEmpty() ? QStringLiteral("vuoto") : "\"" + typed + "\"";
     m_prompter.message(this, Prompter::Icon::Warning, m_state.appTitle,
-                       "Il valore del campo \"" + label + "\"" + which + " non è valido (" + shown + "): deve essere " +
-                           (takes.isEmpty() ? rangeText(min, max, whole) : takes) + ".");
+                       "Il valore del campo \"" + m_labels.at(name)->text() + "\"" + which + " non è valido (" + shown +
+                           "): deve essere " + takes + ".");
     edit->setFocus(Qt::OtherFocusReason);
     edit->selectAll();
-    return std::nullopt;
 }
 
 std::optional<QDate> OptimiserWindow::readDateBox(const QString& name) {
@@ -446,7 +446,7 @@ std::optional<optimiser::GeneticSettings> OptimiserWindow::readSettings() {
                                  QString::fromUtf8("un numero maggiore di 0 (al più %1)").arg(plain(kMaxCapital)));
     if (!capital) return std::nullopt;
     if (*capital <= 0) {
-        readBox("t_capitale", 1e300, 1e300, false, QStringLiteral("un numero maggiore di 0"));
+        refuse("t_capitale", QStringLiteral("un numero maggiore di 0"));
         return std::nullopt;
     }
     s.popSize = static_cast<int>(*pop);
@@ -467,8 +467,7 @@ std::optional<optimiser::GeneticSettings> OptimiserWindow::readSettings() {
         const auto upper = readBox(n("t_parub", g.k), min, max, false, {});
         if (!upper) return std::nullopt;
         if (*lower > *upper) {
-            readBox(n("t_parlb", g.k), min, *upper, false,
-                    QString::fromUtf8("non maggiore del Limite Superiore (%1)").arg(plain(*upper)));
+            refuse(n("t_parlb", g.k), QString::fromUtf8("non maggiore del Limite Superiore (%1)").arg(plain(*upper)));
             return std::nullopt;
         }
         s.lower[static_cast<std::size_t>(j)] = *lower;
@@ -626,7 +625,7 @@ bool OptimiserWindow::calculate() {
     const auto capital = readBox("t_capitale", 0, kMaxCapital, false, {});
     if (!capital) return false;
     if (*capital <= 0) {
-        readBox("t_capitale", 1e300, 1e300, false, QStringLiteral("un numero maggiore di 0"));
+        refuse("t_capitale", QStringLiteral("un numero maggiore di 0"));
         return false;
     }
     const auto params = readResultBoxes();

@@ -117,6 +117,8 @@ private:
     // A box read as a number within [min, max] (whole when `whole`); nullopt after a message that
     // names the box and says what it takes.
     std::optional<double> readBox(const QString& name, double min, double max, bool whole, const QString& takes);
+    // The message for a box that does not read ("... deve essere " + takes), the box focused.
+    void refuse(const QString& name, const QString& takes);
     std::optional<QDate> readDateBox(const QString& name);
     std::optional<optimiser::GeneticSettings> readSettings();
     std::optional<optimiser::Commissions> readCommissions();

@@ -2,6 +2,7 @@
 
 #include "optimiser/results.h"
 
+#include "base/dates.h"
 #include "optimiser/simulation.h"
 #include "store/securityparams.h"
 
@@ -22,6 +23,74 @@ constexpr char kSelect[] =
     "DatiGenetico.rowid";
 
 }  // namespace
+
+store::GridQuery resultsGridQuery(std::int32_t rn, bool tipoTSPr) {
+    using T = store::FieldType;
+    const auto column = [](const char* name, T type, const char* caption, int twips, bool hidden) {
+        store::GridColumn c;
+        c.name = QString::fromLatin1(name);
+        c.type = type;
+        c.caption = QString::fromUtf8(caption);
+        c.widthTwips = twips;
+        c.hidden = hidden;
+        c.locked = true;
+        return c;
+    };
+    std::vector<store::GridColumn> columns = {
+        column("Nome", T::Text, "", 1800, false),
+        column("Paniere", T::Text, "", 1550, false),
+        column("RNTitolo", T::Long, "", 700, true),
+        column("TipoTSPr", T::Integer, "", 800, true),
+        column("DataElaborazione", T::Date, "Data Elab.", 900, false),
+        column("Descrizione", T::Text, "", 6100, false),
+        column("Iterazione", T::Integer, "", 800, false),
+        column("Fitness", T::Double, "", 900, false),
+        column("TSGiorniBaseRSI", T::Double, "", 0, false),
+        column("TSSogliaRSI", T::Double, "", 0, false),
+        column("TSGiorniBaseROC", T::Double, "", 0, false),
+        column("TSGiorniMediaMROC", T::Double, "", 0, false),
+        column("TSGiorniMediaM1", T::Double, "", 0, false),
+        column("TSGiorniMediaM2", T::Double, "", 0, false),
+        column("Riga", T::AutoKey, "", 0, true),
+    };
+    return store::makeGridQuery(
+        "SELECT Titoli.Nome AS Nome, Titoli.Paniere AS Paniere, DatiGenetico.RNTitolo AS RNTitolo, "
+        "DatiGenetico.TipoTSPr AS TipoTSPr, DatiGenetico.DataElaborazione AS DataElaborazione, "
+        "DatiGenetico.Descrizione AS Descrizione, DatiGenetico.Iterazione AS Iterazione, "
+        "DatiGenetico.Fitness AS Fitness, DatiGenetico.TSPrGGBaseRSI AS TSGiorniBaseRSI, "
+        "DatiGenetico.TSPrSogliaRSI AS TSSogliaRSI, DatiGenetico.TSPrGGBaseROC AS TSGiorniBaseROC, "
+        "DatiGenetico.TSPrGGMediaMROC AS TSGiorniMediaMROC, DatiGenetico.TSPrGGMediaM1 AS TSGiorniMediaM1, "
+        "DatiGenetico.TSPrGGMediaM2 AS TSGiorniMediaM2, DatiGenetico.rowid AS Riga "
+        "FROM Titoli INNER JOIN DatiGenetico ON Titoli.RN = DatiGenetico.RNTitolo "
+        "WHERE DatiGenetico.RNTitolo = ?1 AND DatiGenetico.TipoTSPr = ?2 "
+        "ORDER BY DataElaborazione DESC, Descrizione, Fitness DESC, Riga",
+        std::move(columns), {QVariant(qlonglong{rn}), QVariant(qlonglong{tipoTSPr ? -1 : 0})});
+}
+
+ResultRow resultRowFromGrid(const store::GridQuery& query, const std::vector<QVariant>& cells) {
+    const auto cell = [&](const char* name) -> QVariant {
+        const int i = query.columnIndex(QString::fromLatin1(name));
+        return i >= 0 && static_cast<std::size_t>(i) < cells.size() ? cells[static_cast<std::size_t>(i)] : QVariant();
+    };
+    ResultRow r;
+    r.rowid = cell("Riga").toLongLong();
+    r.nome = cell("Nome").toString();
+    r.paniere = cell("Paniere").toString();
+    r.rnTitolo = static_cast<std::int32_t>(cell("RNTitolo").toLongLong());
+    r.tipoTSPr = cell("TipoTSPr").toLongLong() != 0;
+    const QDate day = cell("DataElaborazione").toDate();
+    r.dataElaborazione = day.isValid() ? base::toDaySerial(day) : 0;
+    r.descrizione = cell("Descrizione").toString();
+    r.iterazione = cell("Iterazione").toInt();
+    r.fitness = cell("Fitness").toDouble();
+    r.baseRSI = cell("TSGiorniBaseRSI").toDouble();
+    r.sogliaRSI = cell("TSSogliaRSI").toDouble();
+    r.baseROC = cell("TSGiorniBaseROC").toDouble();
+    r.mediaROC = cell("TSGiorniMediaMROC").toDouble();
+    r.mediaM1 = cell("TSGiorniMediaM1").toDouble();
+    r.mediaM2 = cell("TSGiorniMediaM2").toDouble();
+    return r;
+}
 
 Result<std::vector<ResultRow>> loadResults(store::Database& db, std::int32_t rn, bool tipoTSPr) {
     return store::guarded("DatiGenetico", [&] {

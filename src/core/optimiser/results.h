@@ -8,6 +8,7 @@
 
 #include "base/result.h"
 #include "store/database.h"
+#include "store/gridquery.h"
 #include "store/parametertable.h"
 
 #include <QString>
@@ -33,6 +34,15 @@ struct ResultRow {
 
 // The rows of security `rn` and kind `tipoTSPr`, in the grid's order.
 Result<std::vector<ResultRow>> loadResults(store::Database& db, std::int32_t rn, bool tipoTSPr);
+
+// The results grid's rows as an archive grid reads them: Nome, Paniere, RNTitolo and TipoTSPr
+// (hidden), DataElaborazione ("Data Elab."), Descrizione, Iterazione, Fitness, the six parameters
+// as TSGiorniBaseRSI ... TSGiorniMediaM2 (shown as stored, so a half is seen before it is rounded),
+// and the row's rowid as the hidden "Riga"; in the order of loadResults.
+store::GridQuery resultsGridQuery(std::int32_t rn, bool tipoTSPr);
+
+// The row a results grid shows (cells in the columns of resultsGridQuery).
+ResultRow resultRowFromGrid(const store::GridQuery& query, const std::vector<QVariant>& cells);
 
 // Deletes every row of the security and kind; returns how many.
 Result<int> deleteAllResults(store::Database& db, std::int32_t rn, bool tipoTSPr);

@@ -839,6 +839,13 @@ void ChartWindow::editParameters() {
         },
         this);
     if (!dialog.isLoaded()) return;
+    dialog.setCalendar(&m_main.calendar());
+    // The optimiser's "graph": its parameters, applied to the security, are saved with the
+    // parameters window's record (the chart's own) and the chart is drawn again with them.
+    dialog.setChartRedraw([this, &dialog] {
+        dialog.save();
+        redraw(true);
+    });
     m_runDialog(dialog);
     updateTradingButtons();
     redraw(true);

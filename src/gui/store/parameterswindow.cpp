@@ -4,6 +4,8 @@
 #include "alarms/securitylevelsdialog.h"
 
 #include "app/commandtip.h"
+#include "optimiser/optimiserwindow.h"
+#include "optimiser/resultswindow.h"
 #include "base/texthelpers.h"
 #include "store/parametermodels.h"
 
@@ -37,6 +39,9 @@ const QStringList kIndicators = {"RSI", "ROC", "MACD", "Pista Ciclica", "Stocast
 
 const QString kEquityTip = QStringLiteral("04.01.01.02");
 constexpr int kEquityTipLevel = 2;
+const QString kResultsTip = QStringLiteral("04.01.01.03");
+const QString kOptimiserTip = QStringLiteral("04.01.01.04");
+constexpr int kOptimiserTipLevel = 2;
 
 struct ModelTexts {
     const char* saveTitle;
@@ -173,11 +178,10 @@ ParametersWindow::ParametersWindow(app::AppState& state, store::SecurityParams& 
     priButtons->addWidget(loadPri);
     pri->addLayout(priButtons);
     auto* optimiserButtons = new QHBoxLayout;
-    // The optimiser and its results grid are windows of their own, opened from here once they exist.
     auto* optimise = makeButton("&Elabora con Algoritmo Genetico", "elaboraGenetico", primary);
     auto* results = makeButton("&Consulta i Dati già Elaborati", "consultaGenetico", primary);
-    optimise->setEnabled(false);
-    results->setEnabled(false);
+    connect(optimise, &QPushButton::clicked, this, [this] { openOptimiser(); });
+    connect(results, &QPushButton::clicked, this, [this] { openResults(); });
     optimiserButtons->addWidget(optimise);
     optimiserButtons->addWidget(results);
     pri->addLayout(optimiserButtons);
@@ -489,6 +493,38 @@ void ParametersWindow::loadModel(store::ParameterModel kind) {
         for (const std::string& w : loaded->warnings) text += "\n" + QString::fromStdString(w);
         m_prompter.message(this, Prompter::Icon::Warning, m_state.appTitle, text);
     }
+}
+
+void ParametersWindow::parametersApplied(const store::SecurityParameters& params,
+                                         const std::vector<std::string>& fields) {
+    // Already stored by the window that applied them; the editors show them (and save them again,
+    // unchanged, with this window's record).
+    setEditors(params, fields);
+}
+
+void ParametersWindow::openOptimiser() {
+    if (!m_loaded || !m_tipper.check(kOptimiserTipLevel, kOptimiserTip, this) || !save()) return;
+    OptimiserWindow window(m_state, m_current, m_prompter, m_tipper, m_record.rn, this);
+    if (!window.isLoaded()) return;
+    window.setAppliedHandler(
+        [this](const store::SecurityParameters& p, const std::vector<std::string>& f) { parametersApplied(p, f); });
+    window.setCalendar(m_calendar);
+    if (m_redrawChart) window.setChartRedraw(m_redrawChart);
+    if (m_runDialog) m_runDialog(window);
+    else window.exec();
+    m_cumulative->setChecked(m_current.cumulativeEquity);  // the optimiser's box is the same option
+    showLastRun();
+}
+
+void ParametersWindow::openResults() {
+    if (!m_loaded || !m_tipper.check(kOptimiserTipLevel, kResultsTip, this) || !save()) return;
+    ResultsWindow window(m_state, m_prompter, m_record.rn, this);
+    if (!window.isLoaded()) return;
+    window.setAppliedHandler(
+        [this](const store::SecurityParameters& p, const std::vector<std::string>& f) { parametersApplied(p, f); });
+    if (m_runDialog) m_runDialog(window);
+    else window.exec();
+    showLastRun();
 }
 
 void ParametersWindow::done(int result) {

@@ -28,6 +28,7 @@ class QPushButton;
 
 namespace kalviren::gui {
 
+class CalendarService;
 class CommandTipper;
 
 class ParametersWindow : public QDialog {
@@ -55,6 +56,19 @@ public:
     QLabel* captionLabel() const { return m_caption; }
     QLabel* lastRunLabel() const { return m_lastRun; }
     QPushButton* button(const QString& objectName) const;
+
+    // What the optimiser window opened from here uses: the calendar of its date boxes and the
+    // redraw of the analysis chart (its "graph" command); both optional.
+    void setCalendar(CalendarService* calendar) { m_calendar = calendar; }
+    void setChartRedraw(std::function<void()> redraw) { m_redrawChart = std::move(redraw); }
+    // How the optimiser window and the results grid run; the default shows them modally. Tests
+    // drive them and close them.
+    void setDialogRunner(std::function<void(QDialog&)> runner) { m_runDialog = std::move(runner); }
+
+    // "&Elabora con Algoritmo Genetico" and "&Consulta i Dati già Elaborati": the edits are saved
+    // first, then the window opens on the stored row; what it applies lands in the editors.
+    void openOptimiser();
+    void openResults();
 
 Q_SIGNALS:
     // After every save: the record as now stored.
@@ -86,6 +100,7 @@ private:
     void primaryKindChanged();
     void chartModelChosen();
     void cumulativeClicked(bool checked);
+    void parametersApplied(const store::SecurityParameters& params, const std::vector<std::string>& fields);
     void saveModel(store::ParameterModel kind);
     void loadModel(store::ParameterModel kind);
 
@@ -94,6 +109,9 @@ private:
     Prompter& m_prompter;
     CommandTipper& m_tipper;
     std::function<void()> m_unloadPicker;
+    CalendarService* m_calendar = nullptr;
+    std::function<void()> m_redrawChart;
+    std::function<void(QDialog&)> m_runDialog;
 
     bool m_loaded = false;
     bool m_filling = false;

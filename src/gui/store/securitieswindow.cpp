@@ -567,6 +567,7 @@ void SecuritiesWindow::onParameters() {
         delete window;
         return;
     }
+    window->setCalendar(&m_main.calendar());
     window->setAttribute(Qt::WA_DeleteOnClose);
     m_parameters = window;
     window->open();

@@ -547,8 +547,8 @@ TEST_F(ParametersTest, EveryParameterRoundTripsThroughTheWindow) {
         for (QGroupBox* g : p->findChildren<QGroupBox*>()) found = found || g->title() == group;
         EXPECT_TRUE(found) << group;
     }
-    for (const char* later : {"elaboraGenetico", "consultaGenetico"})
-        EXPECT_FALSE(p->button(later)->isEnabled()) << later;
+    for (const char* optimiser : {"elaboraGenetico", "consultaGenetico"})
+        EXPECT_TRUE(p->button(optimiser)->isEnabled()) << optimiser;
     EXPECT_EQ(p->preferredIndicator()->count(), 8);
     EXPECT_EQ(p->preferredIndicator()->itemText(6), "Volatilità Storica");
 

@@ -42,7 +42,7 @@ inline constexpr char kExpertIntervalRetry[] =
     "Inserimento non corretto !!!  Digitare un numero di secondi compreso tra 5 e 60:";
 inline constexpr char kExpertIntervalRefused[] =
     "Inserimento non corretto !!!  Il numero di secondi non è un numero: l'aggiornamento ciclico non è stato avviato.";
-inline constexpr int kCalendarExpertDate = 25;  // the calendar mode of "Data di rif.:"
+inline constexpr int kCalendarExpertDate = 26;  // the calendar mode of "Data di rif.:"
 
 // The interval of the periodic refresh for an answer: rounded to whole seconds and clamped to 5 … 60;
 // nothing when the answer is not a number.

@@ -4,6 +4,7 @@
 #include "chart.h"
 #include "importmetastock.h"
 #include "indicators.h"
+#include "linechart.h"
 #include "values.h"
 #include "alarms.h"
 #include "expert.h"
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QStringList>
 
@@ -70,6 +72,7 @@ const char kUsage[] =
     "  import-metastock  aggiorna l'Archivio da una Base Dati Metastock (cartella e sottocartelle)\n"
     "  values            stampa i Valori giornalieri di un Titolo come CSV\n"
     "  chart             disegna il grafico di analisi tecnica di un Titolo in un file PNG\n"
+    "  linechart         disegna uno Studio Grafico di un Titolo o il Grafico Multiplo in un file PNG\n"
     "  alarms            esegue i test degli Allarmi e stampa come CSV quelli scattati\n"
     "  expert            stampa come CSV la griglia del Sistema Esperto di un Portafoglio\n"
     "  scan              stampa come CSV la Scansione Avanzata dei Titoli a una data\n"
@@ -166,8 +169,10 @@ int runInfo(const QStringList& args) {
 
 int main(int argc, char** argv) {
     // The chart command paints text, which needs a QGuiApplication (offscreen unless the caller
-    // chose a platform); the other commands keep the plain QCoreApplication.
-    const bool drawing = argc > 1 && std::strcmp(argv[1], "chart") == 0;
+    // chose a platform); the line charts are a widget scene and need a QApplication; the other
+    // commands keep the plain QCoreApplication.
+    const bool lineChart = argc > 1 && std::strcmp(argv[1], "linechart") == 0;
+    const bool drawing = lineChart || (argc > 1 && std::strcmp(argv[1], "chart") == 0);
     if (drawing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (drawing && qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         // Without a desktop session (cron, ssh) the runtime folder is unset; a private one under the
@@ -179,7 +184,9 @@ int main(int argc, char** argv) {
         }
     }
     std::unique_ptr<QCoreApplication> app;
-    if (drawing)
+    if (lineChart)
+        app = std::make_unique<QApplication>(argc, argv);
+    else if (drawing)
         app = std::make_unique<QGuiApplication>(argc, argv);
     else
         app = std::make_unique<QCoreApplication>(argc, argv);
@@ -196,6 +203,7 @@ int main(int argc, char** argv) {
     if (command == "import-metastock") return kalviren::cli::runImportMetastock(args);
     if (command == "values") return kalviren::cli::runValues(args);
     if (command == "chart") return kalviren::cli::runChart(args);
+    if (command == "linechart") return kalviren::cli::runLineChart(args);
     if (command == "alarms") return kalviren::cli::runAlarms(args);
     if (command == "expert") return kalviren::cli::runExpert(args);
     if (command == "scan") return kalviren::cli::runScan(args);

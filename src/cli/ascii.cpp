@@ -70,6 +70,7 @@ std::optional<QString> valueAfter(const QStringList& args, qsizetype& i, QString
     if (i + 1 >= args.size() || args[i + 1].startsWith("--"))
         return "manca il valore dopo " + option;
     value = args[++i];
+    if (value.trimmed().isEmpty()) return "il valore dopo " + option + " è vuoto";
     return std::nullopt;
 }
 
@@ -172,8 +173,6 @@ int runExportAscii(const QStringList& args) {
                        (portfolio.isEmpty() ? 0 : 1);
     if (scopes != 1 || (!portfolio.isEmpty() && !group.isEmpty()))
         return fail("indicare una sola scelta: --titolo NOME, --paniere NOME o --portafoglio NOME");
-    if (security.trimmed().isEmpty() && group.trimmed().isEmpty() && portfolio.trimmed().isEmpty())
-        return fail("il nome da esportare è vuoto");
     if (outDir.isEmpty()) return fail("manca la cartella in cui scrivere: --out CARTELLA");
     if (!QFileInfo(outDir).isDir()) return fail("la cartella " + QDir::toNativeSeparators(outDir) + " non esiste");
 

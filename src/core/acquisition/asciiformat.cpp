@@ -49,8 +49,11 @@ constexpr Layout kLayouts[] = {
 constexpr const char16_t* kMonthNames[12] = {u"Gen", u"Feb", u"Mar", u"Apr", u"Mag", u"Giu",
                                              u"Lug", u"Ago", u"Set", u"Ott", u"Nov", u"Dic"};
 
+// Only "0" to "9": a digit of another script is no digit of a date.
+bool isDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
+
 std::optional<int> twoDigits(QStringView s) {
-    if (s.size() != 2 || !s[0].isDigit() || !s[1].isDigit()) return std::nullopt;
+    if (s.size() != 2 || !isDigit(s[0]) || !isDigit(s[1])) return std::nullopt;
     return (s[0].unicode() - u'0') * 10 + (s[1].unicode() - u'0');
 }
 
@@ -75,21 +78,24 @@ std::optional<QDate> readLayoutDate(QStringView text, int layout) {
         return base::ParseDateText(t);
     }
     const Layout& l = kLayouts[layout];
-    QString padded = t.toString();
-    if (padded.size() == l.length - 1) padded.prepend(u'0');
-    // A longer text is refused too: read by position it would name another day.
-    if (padded.size() != l.length) return std::nullopt;
+    // A text one short gets a "0" in front; a longer text is refused too: read by position it would
+    // name another day.
+    char16_t buf[10];
+    const qsizetype pad = t.size() == l.length - 1 ? 1 : 0;
+    if (t.size() + pad != l.length) return std::nullopt;
+    buf[0] = u'0';
+    for (qsizetype i = 0; i < t.size(); ++i) buf[i + pad] = t[i].unicode();
+    const QStringView p(buf, l.length);
     const QString& pattern = asciiDateLayouts()[layout];
     for (qsizetype i = 0; i < pattern.size(); ++i)
-        if (pattern[i] == u'/' && padded[i].isDigit()) return std::nullopt;
-    const QStringView p(padded);
+        if (pattern[i] == u'/' && isDigit(p[i])) return std::nullopt;
+    // Every position of a part holds a digit (readYear alone would take blanks around it).
+    for (QChar c : p.mid(l.year - 1, l.yearLength))
+        if (!isDigit(c)) return std::nullopt;
     const auto day = twoDigits(p.mid(l.day - 1, 2));
     const auto month = twoDigits(p.mid(l.month - 1, 2));
     const auto year = base::readYear(p.mid(l.year - 1, l.yearLength));
     if (!day || !month || !year) return std::nullopt;
-    // readYear takes blanks around a part; a position must hold a digit.
-    for (QChar c : p.mid(l.year - 1, l.yearLength))
-        if (!c.isDigit()) return std::nullopt;
     const QDate d(*year, *month, *day);
     if (!d.isValid()) return std::nullopt;
     return d;

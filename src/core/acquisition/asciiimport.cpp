@@ -12,6 +12,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -32,17 +34,67 @@ struct Number {
     QString problem;
 };
 
-Number readNumber(const QString& field, const QString& name) {
-    const QString t = field.trimmed();
+// Plain decimals ("12", "-0.5", "1234.5678") are read here without building a normalised copy;
+// every other form goes through parseNumberText, which gives the same value for these.
+std::optional<double> plainDecimal(QStringView t) {
+    char buf[40];
+    if (t.isEmpty() || t.size() >= static_cast<qsizetype>(sizeof buf)) return std::nullopt;
+    qsizetype n = 0;
+    for (QChar c : t) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'0' && u <= u'9') || u == u'.' || (u == u'-' && n == 0))) return std::nullopt;
+        buf[n++] = static_cast<char>(u);
+    }
+    double v = 0;
+    const auto [end, ec] = std::from_chars(buf, buf + n, v);
+    if (ec != std::errc() || end != buf + n) return std::nullopt;
+    return v;
+}
+
+Number readNumber(QStringView field, const char* name) {
+    const QStringView t = field.trimmed();
     if (t.isEmpty()) return {};
-    const std::optional<double> v = base::parseNumberText(t);
-    if (!v) return {0, QStringLiteral("%1 \"%2\" non è un numero").arg(name, t)};
+    std::optional<double> v = plainDecimal(t);
+    if (!v) v = base::parseNumberText(t);
+    if (!v) return {0, QStringLiteral("%1 \"%2\" non è un numero").arg(QLatin1String(name), t)};
     if (std::fabs(*v) > static_cast<double>(std::numeric_limits<float>::max()))
-        return {0, QStringLiteral("%1 \"%2\" è fuori dai limiti").arg(name, t)};
+        return {0, QStringLiteral("%1 \"%2\" è fuori dai limiti").arg(QLatin1String(name), t)};
     return {static_cast<float>(*v), {}};
 }
 
-qsizetype fieldCount(const QString& line, QChar delimiter) { return line.count(delimiter) + 1; }
+// The fields of one line, split once. Every double quote is dropped first (a quote never protects
+// a delimiter), as GetField reads a line; fields beyond the 21st are counted but not kept.
+class LineFields {
+public:
+    void split(QStringView line, QChar delimiter) {
+        if (line.contains(u'"')) {
+            m_unquoted = line.toString();
+            m_unquoted.remove(u'"');
+            line = m_unquoted;
+        }
+        m_count = 0;
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= line.size(); ++i) {
+            if (i == line.size() || line[i] == delimiter) {
+                if (m_count < base::kMaxStoredFields) m_fields[static_cast<std::size_t>(m_count)] = line.mid(start, i - start);
+                ++m_count;
+                start = i + 1;
+            }
+        }
+    }
+    // Field `column` (from 1); empty for 0 or beyond the last.
+    QStringView operator[](int column) const {
+        return column >= 1 && column <= std::min<qsizetype>(m_count, base::kMaxStoredFields)
+                   ? m_fields[static_cast<std::size_t>(column - 1)]
+                   : QStringView();
+    }
+    qsizetype count() const { return m_count; }
+
+private:
+    std::array<QStringView, base::kMaxStoredFields> m_fields;
+    qsizetype m_count = 0;
+    QString m_unquoted;
+};
 
 }  // namespace
 
@@ -62,7 +114,23 @@ Result<AsciiFileRead> readAsciiFile(const QString& path, const AsciiModel& m) {
                          at(path, line));
     }
     const bool endsWithLineEnd = bytes.endsWith('\n') || bytes.endsWith('\r');
-    const QStringList lines = base::splitLines(base::decodeText(bytes));
+    const QString text = base::decodeText(bytes);
+    // The lines as views of the text: CR LF, LF and a lone CR end a line; no final empty line.
+    std::vector<QStringView> lines;
+    lines.reserve(static_cast<std::size_t>(bytes.count('\n')) + 1);
+    {
+        qsizetype start = 0;
+        const qsizetype n = text.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const QChar c = text[i];
+            if (c == u'\n' || c == u'\r') {
+                lines.push_back(QStringView(text).mid(start, i - start));
+                if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
+                start = i + 1;
+            }
+        }
+        if (start < n) lines.push_back(QStringView(text).mid(start));
+    }
 
     const int cTicker = m.columnOf(AsciiField::Ticker), cDate = m.columnOf(AsciiField::Data),
               cOpen = m.columnOf(AsciiField::Apertura), cHigh = m.columnOf(AsciiField::Massimo),
@@ -72,42 +140,45 @@ Result<AsciiFileRead> readAsciiFile(const QString& path, const AsciiModel& m) {
     const QString layoutText = asciiDateLayouts()[m.dateLayout];
 
     AsciiFileRead out;
-    out.rows.reserve(static_cast<std::size_t>(lines.size()));
+    out.rows.reserve(lines.size());
+    LineFields field;
     QString previousTicker;
+    QString description;  // shared by the rows that have the same one
     float previousLineClose = 0;
     qsizetype previousFields = 0;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString& text = lines[i];
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const QStringView line = lines[i];
         const int lineNo = static_cast<int>(i) + 1;
         const bool last = i + 1 == lines.size();
-        if (text.trimmed().isEmpty()) continue;
-        const auto field = [&](int column) { return column > 0 ? base::GetField(text, column, m.delimiter) : QString(); };
+        if (line.trimmed().isEmpty()) continue;
+        field.split(line, m.delimiter);
         const auto truncated = [&](const QString& why) {
             return makeError("Il file " + native(path) + " è troncato alla riga " + std::to_string(lineNo) +
                                  ": l'ultima riga non ha il suo fine riga e " + why.toStdString() +
                                  "; il file non è stato importato",
                              at(path, lineNo));
         };
-        const qsizetype fields = fieldCount(text, m.delimiter);
+        const qsizetype fields = field.count();
         if (last && !endsWithLineEnd && previousFields > 0 && fields < previousFields)
             return truncated(QStringLiteral("ha %1 campi invece di %2").arg(fields).arg(previousFields));
         previousFields = fields;
 
-        const QString tickerField = field(cTicker).trimmed();
-        const QString ticker = m.tickerFromFileName || tickerField.isEmpty() ? fromName : tickerField;
-        const float previousClose = ticker == previousTicker ? previousLineClose : 0.0f;
-        previousTicker = ticker;
+        const QStringView tickerField = field[cTicker].trimmed();
+        const QStringView ticker = m.tickerFromFileName || tickerField.isEmpty() ? QStringView(fromName) : tickerField;
+        const bool sameTicker = ticker == previousTicker;
+        const float previousClose = sameTicker ? previousLineClose : 0.0f;
+        if (!sameTicker) previousTicker = ticker.toString();
         previousLineClose = 0;
-        if (ticker.toLower() == QLatin1String("<ticker>")) continue;  // a header line of tokens
+        if (ticker.compare(u"<ticker>", Qt::CaseInsensitive) == 0) continue;  // a header line of tokens
 
         const auto skip = [&](const QString& reason) -> std::optional<Error> {
             if (last && !endsWithLineEnd) return truncated(reason);
             out.skipped.push_back({lineNo, reason});
             return std::nullopt;
         };
-        Number open = readNumber(field(cOpen), "l'apertura"), high = readNumber(field(cHigh), "il massimo"),
-               low = readNumber(field(cLow), "il minimo"), close = readNumber(field(cClose), "la chiusura"),
-               volume = readNumber(field(cVolume), "il volume");
+        Number open = readNumber(field[cOpen], "l'apertura"), high = readNumber(field[cHigh], "il massimo"),
+               low = readNumber(field[cLow], "il minimo"), close = readNumber(field[cClose], "la chiusura"),
+               volume = readNumber(field[cVolume], "il volume");
         QString problem;
         for (const Number* n : {&open, &high, &low, &close, &volume})
             if (problem.isEmpty()) problem = n->problem;
@@ -130,7 +201,7 @@ Result<AsciiFileRead> readAsciiFile(const QString& path, const AsciiModel& m) {
             if (n->value == 0.0f) n->value = open.value;
         previousLineClose = close.value;
 
-        const QString dateText = field(cDate).trimmed();
+        const QStringView dateText = field[cDate].trimmed();
         const std::optional<QDate> date = readLayoutDate(dateText, m.dateLayout);
         QString reason;
         if (!date)
@@ -145,7 +216,9 @@ Result<AsciiFileRead> readAsciiFile(const QString& path, const AsciiModel& m) {
             if (auto e = skip(reason)) return *e;
             continue;
         }
-        out.rows.push_back({lineNo, ticker, field(cName).trimmed(),
+        const QStringView name = field[cName].trimmed();
+        if (name != description) description = name.toString();
+        out.rows.push_back({lineNo, previousTicker, description,
                             {base::toDaySerial(*date), open.value, high.value, low.value, close.value, volume.value,
                              change}});
     }
@@ -219,47 +292,53 @@ AsciiImportSummary importAsciiFile(store::Database& db, const QString& path, con
         store::ValueWriter writer(db);
         QHash<QString, std::int32_t> known;  // upper-case ticker -> RN (0: not in the archive)
         QSet<std::int32_t> createdHere;
-        QString shownTicker;
+        bool first = true;
+        QString lastTicker;    // the ticker of the row before, as the file spells it
+        std::int32_t rn = 0;   // its security; 0: not in the archive and not created
         for (const AsciiRow& row : read->rows) {
-            const QString key = row.ticker.toUpper();
-            auto it = known.find(key);
-            if (it == known.end()) {
-                auto found = store::findSecurityByTicker(db, m.tickerField, row.ticker);
-                if (!found) return found.error();
-                it = known.insert(key, *found);
-            }
-            if (*it == 0) {
-                if (!m.create) {
-                    Missing& miss = missing[key];
-                    if (miss.count++ == 0) {
-                        miss.first = row.line;
-                        missingOrder << key;
-                    }
-                    miss.last = row.line;
-                    continue;
+            if (first || row.ticker != lastTicker) {
+                // A new ticker: looked up once per file, created at most once.
+                first = false;
+                lastTicker = row.ticker;
+                const QString key = row.ticker.toUpper();
+                auto it = known.find(key);
+                if (it == known.end()) {
+                    auto found = store::findSecurityByTicker(db, m.tickerField, row.ticker);
+                    if (!found) return found.error();
+                    it = known.insert(key, *found);
                 }
-                const QString nome = row.description.isEmpty() ? row.ticker : row.description;
-                auto made = store::CreateSecurity(db, {nome, "TITOLO", kImportedGroup, m.tickerField, row.ticker,
-                                                       kDefaultChartModel});
-                if (!made) return makeError("il Titolo " + row.ticker.toStdString() + " non è stato creato: " +
-                                                made.error().message,
-                                            at(path, row.line));
-                *it = *made;
-                createdHere.insert(*made);
-                ++created;
+                if (*it == 0 && m.create) {
+                    const QString nome = row.description.isEmpty() ? row.ticker : row.description;
+                    auto made = store::CreateSecurity(db, {nome, "TITOLO", kImportedGroup, m.tickerField, row.ticker,
+                                                           kDefaultChartModel});
+                    if (!made) return makeError("il Titolo " + row.ticker.toStdString() + " non è stato creato: " +
+                                                    made.error().message,
+                                                at(path, row.line));
+                    *it = *made;
+                    createdHere.insert(*made);
+                    ++created;
+                }
+                rn = *it;
+                if (rn != 0 && !createdHere.contains(rn)) updated.insert(rn);
+                if (rn != 0 && cb.status) cb.status("Importazione da File ASCII in corso.  Titolo: " + row.ticker);
             }
-            if (cb.status && shownTicker != key) {
-                shownTicker = key;
-                cb.status("Importazione da File ASCII in corso.  Titolo: " + row.ticker);
+            if (rn == 0) {
+                const QString key = row.ticker.toUpper();
+                Missing& miss = missing[key];
+                if (miss.count++ == 0) {
+                    miss.first = row.line;
+                    missingOrder << key;
+                }
+                miss.last = row.line;
+                continue;
             }
-            auto merged = writer.merge(*it, row.values, row.values.differenza != 0.0f);
+            auto merged = writer.merge(rn, row.values, row.values.differenza != 0.0f);
             if (!merged) {
                 Error e = merged.error();
                 e.where = at(path, row.line);
                 return e;
             }
             ++written;
-            if (!createdHere.contains(*it)) updated.insert(*it);
         }
         return {};
     });

@@ -271,6 +271,17 @@ TEST_F(AsciiImportTest, SkipRulesListTheLinesWithTheirNumbers) {
     EXPECT_TRUE(read->skipped[4].reason.contains("fuori dai limiti"));
 }
 
+TEST_F(AsciiImportTest, QuotesAreDroppedAndCommaDecimalsReadWithTheSemicolon) {
+    model.delimiter = u';';
+    const QString path = write("q.csv", "\"X\";\"D\";\"05/01/07\";;\"1.234,5\";;;\"1.240,25\";\"1000\";;\"Xa\"\r\n");
+    auto read = readAsciiFile(path, model);
+    ASSERT_TRUE(read.ok());
+    ASSERT_EQ(read->rows.size(), 1u);
+    EXPECT_EQ(read->rows[0].ticker, "X");
+    EXPECT_EQ(read->rows[0].description, "Xa");
+    EXPECT_EQ(read->rows[0].values, (store::ValueRow{day(2007, 1, 5), 1234.5f, 1234.5f, 1234.5f, 1240.25f, 1000, 0}));
+}
+
 TEST_F(AsciiImportTest, TheTickerComesFromTheFileNameWhenAskedOrWhenTheFieldIsEmpty) {
     const QByteArray lines = "AAA,D,04/01/07,,1,1,1,1,1,,\r\n,D,05/01/07,,2,2,2,2,1,,\r\n";
     const QString path = write("ENI.TXT", lines);

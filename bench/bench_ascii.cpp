@@ -86,6 +86,20 @@ void BM_AsciiImport(benchmark::State& state) {
     state.SetItemsProcessed(rows);
 }
 
+// The reading alone (files to rows, nothing written), to tell the reader's share of the import.
+void BM_AsciiReadOnly(benchmark::State& state) {
+    Files& f = files();
+    std::int64_t rows = 0;
+    for (auto _ : state) {
+        for (const QString& p : f.paths) {
+            auto read = acquisition::readAsciiFile(p, f.model);
+            if (!read) throw std::runtime_error(read.error().message);
+            rows += static_cast<std::int64_t>(read->rows.size());
+        }
+    }
+    state.SetItemsProcessed(rows);
+}
+
 // The same rows, already read, through raw SQLite into the same empty schema.
 void BM_RawSqliteInsertSameRows(benchmark::State& state) {
     Files& f = files();
@@ -152,6 +166,7 @@ void BM_AsciiExportWholeArchive(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_AsciiImport)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_AsciiReadOnly)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_RawSqliteInsertSameRows)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_AsciiExportWholeArchive)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -103,18 +104,31 @@ Result<AsciiFileRead> readAsciiFile(const QString& path, const AsciiModel& m) {
     if (!f.open(QIODevice::ReadOnly))
         return makeError("Impossibile leggere il file " + native(path) + ": " + fileFailureText(f.error(), f.errorString()),
                          native(path));
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return makeError("Impossibile leggere il file " + native(path) + ": " + fileFailureText(f.error(), f.errorString()),
-                         native(path));
+    // A regular file is mapped rather than copied; a pipe or a device is read.
+    QByteArray copy;
+    QByteArrayView bytes;
+    const qint64 size = f.size();
+    if (uchar* mapped = size > 0 && !f.isSequential() ? f.map(0, size) : nullptr) {
+        bytes = QByteArrayView(mapped, size);
+    } else {
+        copy = f.readAll();
+        if (f.error() != QFileDevice::NoError)
+            return makeError("Impossibile leggere il file " + native(path) + ": " +
+                                 fileFailureText(f.error(), f.errorString()),
+                             native(path));
+        bytes = copy;
+    }
     if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0) {
-        const int line = static_cast<int>(QByteArrayView(bytes).first(nul).count('\n')) + 1;
+        const int line = static_cast<int>(bytes.first(nul).count('\n')) + 1;
         return makeError("Il file " + native(path) + " non è un file di testo: contiene un byte nullo alla riga " +
                              std::to_string(line),
                          at(path, line));
     }
     const bool endsWithLineEnd = bytes.endsWith('\n') || bytes.endsWith('\r');
-    const QString text = base::decodeText(bytes);
+    // Plain ASCII, the usual price file, is widened directly; anything else is decoded as every
+    // text file from outside is (UTF-8 when valid, else Windows-1252).
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const QString text = ascii ? QString::fromLatin1(bytes) : base::decodeText(bytes.toByteArray());
     // The lines as views of the text: CR LF, LF and a lone CR end a line; no final empty line.
     std::vector<QStringView> lines;
     lines.reserve(static_cast<std::size_t>(bytes.count('\n')) + 1);
@@ -369,8 +383,23 @@ AsciiImportSummary importAsciiFile(store::Database& db, const QString& path, con
 
 AsciiImportSummary importAsciiFiles(store::Database& db, const QStringList& paths, const AsciiModel& model,
                                     const AsciiCallbacks& callbacks) {
+    // One outer transaction, each file a savepoint inside it: a file refused rolls back only its own
+    // rows, and the archive is synced to disk once for the whole batch instead of once per file.
     AsciiImportSummary total;
-    for (const QString& path : paths) total.add(importAsciiFile(db, path, model, callbacks));
+    auto done = store::inTransaction(db, "Valori", [&]() -> Result<void> {
+        for (const QString& path : paths) total.add(importAsciiFile(db, path, model, callbacks));
+        return {};
+    });
+    if (!done) {
+        // The final write failed: nothing of the batch stays.
+        AsciiImportSummary failed;
+        failed.filesFailed = static_cast<int>(paths.size());
+        for (const QString& path : paths)
+            failed.failures.push_back({native(path), "Il file " + native(path) +
+                                                         " non è stato importato, nulla è stato scritto: " +
+                                                         done.error().message});
+        return failed;
+    }
     return total;
 }
 

@@ -93,7 +93,9 @@ struct AsciiCallbacks {
 AsciiImportSummary importAsciiFile(store::Database& db, const QString& path, const AsciiModel& model,
                                    const AsciiCallbacks& callbacks = {});
 
-// importAsciiFile for each file in turn, the summaries added up.
+// importAsciiFile for each file in turn, the summaries added up. The files are written inside one
+// transaction, each file a savepoint of it: a refused file leaves nothing, the others stay; when the
+// final commit fails, nothing of any file stays and each is reported as not imported.
 AsciiImportSummary importAsciiFiles(store::Database& db, const QStringList& paths, const AsciiModel& model,
                                     const AsciiCallbacks& callbacks = {});
 

@@ -183,7 +183,10 @@ Result<AsciiFileRead> readAsciiFile(const QString& path, const AsciiModel& m) {
         const float previousClose = sameTicker ? previousLineClose : 0.0f;
         if (!sameTicker) previousTicker = ticker.toString();
         previousLineClose = 0;
-        if (ticker.compare(u"<ticker>", Qt::CaseInsensitive) == 0) continue;  // a header line of tokens
+        // A header line of tokens, also when the ticker comes from the file name.
+        if (ticker.compare(u"<ticker>", Qt::CaseInsensitive) == 0 ||
+            tickerField.compare(u"<ticker>", Qt::CaseInsensitive) == 0)
+            continue;
 
         const auto skip = [&](const QString& reason) -> std::optional<Error> {
             if (last && !endsWithLineEnd) return truncated(reason);

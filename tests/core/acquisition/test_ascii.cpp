@@ -283,7 +283,8 @@ TEST_F(AsciiImportTest, QuotesAreDroppedAndCommaDecimalsReadWithTheSemicolon) {
 }
 
 TEST_F(AsciiImportTest, TheTickerComesFromTheFileNameWhenAskedOrWhenTheFieldIsEmpty) {
-    const QByteArray lines = "AAA,D,04/01/07,,1,1,1,1,1,,\r\n,D,05/01/07,,2,2,2,2,1,,\r\n";
+    const QByteArray lines = "<ticker>,<per>,<date>,<time>,<open>,<high>,<low>,<close>,<vol>,<o/i>,<name>\r\n"
+                             "AAA,D,04/01/07,,1,1,1,1,1,,\r\n,D,05/01/07,,2,2,2,2,1,,\r\n";
     const QString path = write("ENI.TXT", lines);
     auto asIs = readAsciiFile(path, model);
     ASSERT_TRUE(asIs.ok());
@@ -292,6 +293,7 @@ TEST_F(AsciiImportTest, TheTickerComesFromTheFileNameWhenAskedOrWhenTheFieldIsEm
     model.tickerFromFileName = true;
     const AsciiImportSummary s = importAsciiFile(db(), path, model);
     EXPECT_EQ(s.rowsWritten, 2);
+    EXPECT_EQ(s.linesSkipped, 0);  // the header of tokens is still known for one
     EXPECT_EQ(s.securitiesCreated, 1);
     EXPECT_EQ(values("ENI").size(), 2u);
     EXPECT_EQ(rnOf("AAA"), 0);

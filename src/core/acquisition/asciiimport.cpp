@@ -125,26 +125,38 @@ Result<AsciiFileRead> readAsciiFile(const QString& path, const AsciiModel& m) {
                          at(path, line));
     }
     const bool endsWithLineEnd = bytes.endsWith('\n') || bytes.endsWith('\r');
-    // Plain ASCII, the usual price file, is widened directly; anything else is decoded as every
-    // text file from outside is (UTF-8 when valid, else Windows-1252).
+    // Plain ASCII, the usual price file, is widened one line at a time into one reused buffer;
+    // anything else is decoded whole as every text file from outside is (UTF-8 when valid, else
+    // Windows-1252).
     const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    const QString text = ascii ? QString::fromLatin1(bytes) : base::decodeText(bytes.toByteArray());
-    // The lines as views of the text: CR LF, LF and a lone CR end a line; no final empty line.
-    std::vector<QStringView> lines;
+    const QString text = ascii ? QString() : base::decodeText(bytes.toByteArray());
+    // The lines as (start, length) in the bytes or the text: CR LF, LF and a lone CR end a line; no
+    // final empty line.
+    std::vector<std::pair<qsizetype, qsizetype>> lines;
     lines.reserve(static_cast<std::size_t>(bytes.count('\n')) + 1);
-    {
+    const auto splitInto = [&lines](auto&& chars, qsizetype n) {
         qsizetype start = 0;
-        const qsizetype n = text.size();
         for (qsizetype i = 0; i < n; ++i) {
-            const QChar c = text[i];
-            if (c == u'\n' || c == u'\r') {
-                lines.push_back(QStringView(text).mid(start, i - start));
-                if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
+            const auto c = chars[i];
+            if (c == '\n' || c == '\r') {
+                lines.emplace_back(start, i - start);
+                if (c == '\r' && i + 1 < n && chars[i + 1] == '\n') ++i;
                 start = i + 1;
             }
         }
-        if (start < n) lines.push_back(QStringView(text).mid(start));
-    }
+        if (start < n) lines.emplace_back(start, n - start);
+    };
+    if (ascii)
+        splitInto(bytes.data(), bytes.size());
+    else
+        splitInto(text.utf16(), text.size());
+    QString lineBuffer;
+    const auto lineAt = [&](std::size_t i) -> QStringView {
+        const auto [start, length] = lines[i];
+        if (!ascii) return QStringView(text).mid(start, length);
+        lineBuffer = QLatin1StringView(bytes.data() + start, length);
+        return lineBuffer;
+    };
 
     const int cTicker = m.columnOf(AsciiField::Ticker), cDate = m.columnOf(AsciiField::Data),
               cOpen = m.columnOf(AsciiField::Apertura), cHigh = m.columnOf(AsciiField::Massimo),
@@ -161,7 +173,7 @@ Result<AsciiFileRead> readAsciiFile(const QString& path, const AsciiModel& m) {
     float previousLineClose = 0;
     qsizetype previousFields = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const QStringView line = lines[i];
+        const QStringView line = lineAt(i);
         const int lineNo = static_cast<int>(i) + 1;
         const bool last = i + 1 == lines.size();
         if (line.trimmed().isEmpty()) continue;

@@ -280,6 +280,18 @@ TEST_F(AsciiImportTest, QuotesAreDroppedAndCommaDecimalsReadWithTheSemicolon) {
     EXPECT_EQ(read->rows[0].ticker, "X");
     EXPECT_EQ(read->rows[0].description, "Xa");
     EXPECT_EQ(read->rows[0].values, (store::ValueRow{day(2007, 1, 5), 1234.5f, 1234.5f, 1234.5f, 1240.25f, 1000, 0}));
+
+    // Text beyond ASCII: UTF-8 when it is valid, else Windows-1252, with CR, LF or CR LF line ends.
+    for (const QByteArray& name : {QByteArray("Societ\xC3\xA0 \xE2\x82\xAC"), QByteArray("Societ\xE0 \x80")}) {
+        const QString mixed = write("m.csv", "X;D;05/01/07;;1;1;1;1;1;;" + name + "\rX;D;08/01/07;;2;2;2;2;1;;" + name +
+                                                 "\nX;D;09/01/07;;3;3;3;3;1;;" + name + "\r\n");
+        auto text = readAsciiFile(mixed, model);
+        ASSERT_TRUE(text.ok());
+        ASSERT_EQ(text->rows.size(), 3u);
+        EXPECT_EQ(text->rows[2].description, QString::fromUtf8("Società €"));
+        EXPECT_EQ(text->rows[2].line, 3);
+        EXPECT_NEAR(text->rows[2].values.differenza, 50.0f, 1e-4);
+    }
 }
 
 TEST_F(AsciiImportTest, TheTickerComesFromTheFileNameWhenAskedOrWhenTheFieldIsEmpty) {

@@ -2,6 +2,7 @@
 // and checks. Messages in Italian; exit 0 on success, 1 on a handled error with one line on stderr.
 
 #include "chart.h"
+#include "ascii.h"
 #include "importmetastock.h"
 #include "indicators.h"
 #include "linechart.h"
@@ -70,6 +71,8 @@ const char kUsage[] =
     "  info              mostra la cartella del programma, gli archivi e il numero di righe di ogni tabella\n"
     "  indicators        calcola indicatori e trading system sulle barre di un file CSV\n"
     "  import-metastock  aggiorna l'Archivio da una Base Dati Metastock (cartella e sottocartelle)\n"
+    "  import-ascii      importa file di testo descritti da un Modello del Wizard di Import/Export (.wie)\n"
+    "  export-ascii      esporta i Valori di un Titolo, un Paniere o un Portafoglio in un file di testo\n"
     "  values            stampa i Valori giornalieri di un Titolo come CSV\n"
     "  chart             disegna il grafico di analisi tecnica di un Titolo in un file PNG\n"
     "  linechart         disegna uno Studio Grafico di un Titolo o il Grafico Multiplo in un file PNG\n"
@@ -201,6 +204,8 @@ int main(int argc, char** argv) {
     if (command == "info") return runInfo(args);
     if (command == "indicators") return kalviren::cli::runIndicators(args);
     if (command == "import-metastock") return kalviren::cli::runImportMetastock(args);
+    if (command == "import-ascii") return kalviren::cli::runImportAscii(args);
+    if (command == "export-ascii") return kalviren::cli::runExportAscii(args);
     if (command == "values") return kalviren::cli::runValues(args);
     if (command == "chart") return kalviren::cli::runChart(args);
     if (command == "linechart") return kalviren::cli::runLineChart(args);

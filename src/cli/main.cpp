@@ -2,6 +2,7 @@
 // and checks. Messages in Italian; exit 0 on success, 1 on a handled error with one line on stderr.
 
 #include "chart.h"
+#include "download.h"
 #include "importmetastock.h"
 #include "indicators.h"
 #include "values.h"
@@ -76,6 +77,8 @@ const char kUsage[] =
     "  note              esporta le Note di Trading di un Portafoglio in un file di testo e due pagine web\n"
     "  optimise          ottimizza con l'Algoritmo Genetico i parametri del Trading System Primario di un Titolo\n"
     "  portfolio         stampa come CSV l'Analisi dei Rendimenti dei Titoli di un Portafoglio\n"
+    "  download          scarica e importa le quotazioni odierne dei Titoli o dei Fondi da Internet\n"
+    "  history           scarica e importa i Dati Storici dei Titoli delle pagine indicate\n"
     "\n"
     "Opzioni comuni:\n"
     "  --home CARTELLA   cartella del programma (altrimenti KALVIREN_HOME o ~/.local/share/Kalviren)\n"
@@ -202,5 +205,7 @@ int main(int argc, char** argv) {
     if (command == "note") return kalviren::cli::runNote(args);
     if (command == "optimise") return kalviren::cli::runOptimise(args);
     if (command == "portfolio") return kalviren::cli::runPortfolio(args);
+    if (command == "download") return kalviren::cli::runDownload(args);
+    if (command == "history") return kalviren::cli::runHistory(args);
     return fail("comando sconosciuto: " + command + " (kalviren-cli --help elenca i comandi)");
 }

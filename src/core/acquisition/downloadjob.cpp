@@ -164,10 +164,21 @@ Result<qint64> PageFetcher::fetch(const QUrl& url, const QString& path, const Cr
 
     std::string failure;
     if (timedOut) {
-        failure = QStringLiteral("nessuna risposta da %1 entro %2 secondi").arg(shown).arg(m_timeoutMs / 1000.0).toStdString();
-    } else if (error != QNetworkReply::NoError) {
-        failure = (shown + ": " + (httpStatus != 0 ? "errore HTTP " + QString::number(httpStatus) : errorText))
+        failure = QStringLiteral("nessuna risposta da %1 entro il tempo massimo di %2 s")
+                      .arg(shown)
+                      .arg(m_timeoutMs / 1000.0)
                       .toStdString();
+    } else if (httpStatus >= 400) {
+        failure = QStringLiteral("%1: errore HTTP %2").arg(shown).arg(httpStatus).toStdString();
+    } else if (error != QNetworkReply::NoError && httpStatus != 0) {
+        // An answer that began and broke off: what came is not the whole page.
+        failure = QStringLiteral("risposta troncata da %1 (%2 byte ricevuti): %3")
+                      .arg(shown)
+                      .arg(body.size())
+                      .arg(errorText)
+                      .toStdString();
+    } else if (error != QNetworkReply::NoError) {
+        failure = (shown + ": " + errorText).toStdString();
     } else if (announced.isValid() && announced.toLongLong() != body.size()) {
         failure = QStringLiteral("risposta troncata da %1: %2 byte invece di %3")
                       .arg(shown)

@@ -28,6 +28,10 @@ const char kDownloadUsage[] =
     "  --fondi           aggiorna i Fondi invece dei Titoli\n"
     "  --pagine LISTA    numeri delle pagine da scaricare, separati da virgole (es. 1,4,12), al posto\n"
     "                    della selezione salvata; le pagine degli indici non scelte non sono scaricate\n"
+    "  --tempo-reale     esegue l'Aggiornamento Real Time (richiede \"Attivazione TB=1\" nel file di\n"
+    "                    configurazione; indirizzo, utente e password del servizio sono le chiavi\n"
+    "                    Indirizzo, Utente e Password del gruppo [TempoReale] delle impostazioni\n"
+    "                    dell'utente, ~/.config/Kalviren/Kalviren  v9.conf)\n"
     "  --attesa SECONDI  tempo massimo di attesa di ogni pagina (predefinito 30)\n"
     "  --home CARTELLA   cartella del programma (altrimenti KALVIREN_HOME o ~/.local/share/Kalviren)\n"
     "\n"
@@ -62,6 +66,7 @@ struct Options {
     QString home;
     bool help = false;
     bool funds = false;
+    bool realTime = false;
     std::optional<QString> pages;
     int timeoutSeconds = 30;
     QStringList names;
@@ -90,6 +95,8 @@ std::optional<QString> parse(const QStringList& args, Options& o, bool history) 
             o.timeoutSeconds = v->toInt(&ok);
             if (!ok || o.timeoutSeconds < 1 || o.timeoutSeconds > 3600)
                 return "--attesa vuole un numero intero di secondi tra 1 e 3600, non \"" + *v + "\"";
+        } else if (!history && a == "--tempo-reale") {
+            o.realTime = true;
         } else if (!history && a == "--fondi") {
             o.funds = true;
         } else if (!history && a == "--pagine") {
@@ -160,6 +167,15 @@ int runDownload(const QStringList& args) {
     auto started = app::startupCore(state, {programDirFrom(o.home), QString(), QDate::currentDate()});
     if (!started) return fail(QString::fromStdString(started.error().message));
 
+    if (o.realTime) {
+        if (o.funds || o.pages) return fail("--tempo-reale non si combina con --fondi o --pagine");
+        const auto settings = app::openUserSettings();
+        const acquisition::RealTimeSettings service = acquisition::readRealTimeSettings(*settings);
+        acquisition::PageFetcher fetcher(o.timeoutSeconds * 1000);
+        auto done = acquisition::RunRealTimeUpdate(state, service, fetcher, callbacks(), QDateTime::currentDateTime());
+        if (!done) return fail(QString::fromStdString(done.error().message));
+        return finish("Aggiornamento Real Time", *done);
+    }
     acquisition::UpdateOptions update;
     update.kind = o.funds ? acquisition::QuoteKind::Funds : acquisition::QuoteKind::Securities;
     const auto& list = o.funds ? state.pageListF : state.pageListT;

@@ -20,6 +20,7 @@ PAGE = (b'"ENI.MI",10.5,"6/29/2007","17:35",+0.5,10.2,10.6,10.1,123400\r\n'
         b'"ISP.MI",4,"6/29/2007","17:35",-1,4.5,4.6,3.9,5000\r\n')
 HISTORY = b"Date,Open,High,Low,Close,Volume,Adj Close\n28-Jun-07,10,10.1,9.9,10,100,10\n27-Jun-07,8,8,8,8,1,8\n"
 stop_stalling = threading.Event()
+seen_authorization = []
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -39,7 +40,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.flush()
             self.close_connection = True
             return
-        body = {"/page": PAGE, "/short": b"Non disponibile"}.get(path)
+        if path == "/~wsapi/cligibwpsw.dll":
+            seen_authorization.append(self.headers.get("Authorization", ""))
+        body = {"/page": PAGE, "/short": b"Non disponibile",
+                "/~wsapi/cligibwpsw.dll": b"ENI.MI,x,06/28/07,9,9.5,8.5,10,100\r\nENI.MI,x,06/29/07,10,12.5,10,12,200\r\n"}.get(path)
         if path == "/table.csv":
             body = HISTORY if "s=ENI.MI&a=5&b=26&c=2007&d=5&e=29&f=2007&g=d.csv" in self.path else b"Date,Open\n"
         if body is None:
@@ -57,8 +61,12 @@ threading.Thread(target=server.serve_forever, daemon=True).start()
 base = "http://127.0.0.1:%d" % server.server_address[1]
 
 
+config = os.path.join(work, "config")
+env = dict(os.environ, XDG_CONFIG_HOME=config)
+
+
 def run(*args):
-    return subprocess.run([cli, *args, "--home", home], capture_output=True, text=True, timeout=120)
+    return subprocess.run([cli, *args, "--home", home], capture_output=True, text=True, timeout=120, env=env)
 
 
 def check(condition, what, result=None):
@@ -108,6 +116,28 @@ eni = db.execute("SELECT Chiusura, round(Differenza, 4) FROM Valori JOIN Titoli 
                  "WHERE Ticker3 = 'ENI.MI' ORDER BY Data").fetchall()
 check(eni == [(8.0, 0.0), (10.0, 25.0), (10.5, 5.0)], "ENI history with recomputed changes: %r" % (eni,))
 db.close()
+
+# The real-time update: refused until "Attivazione TB" is 1; the account goes in the header only.
+r = run("download", "--tempo-reale")
+check(r.returncode == 1 and "Attivazione TB" in r.stderr, "real time refused while off", r)
+ini = os.path.join(home, "Kalviren.ini")
+with open(ini, encoding="utf-8", errors="surrogateescape") as f:
+    text = f.read()
+with open(ini, "w", encoding="utf-8", errors="surrogateescape") as f:
+    f.write(text.replace("Attivazione TB=0", "Attivazione TB=1"))
+os.makedirs(os.path.join(config, "Kalviren"), exist_ok=True)
+with open(os.path.join(config, "Kalviren", "Kalviren  v9.conf"), "w") as f:
+    f.write("[TempoReale]\nIndirizzo=%s\nUtente=utente123\nPassword=Segreto9\n" % base)
+db = sqlite3.connect(os.path.join(home, "KalDatiV9.db"))
+db.execute("UPDATE Titoli SET Ticker4 = 'ENI.MI' WHERE Ticker3 = 'ENI.MI'")
+db.commit()
+db.close()
+r = run("download", "--tempo-reale")
+check(r.returncode == 0 and "Righe scritte: 2\n" in r.stdout, "real time update", r)
+check(seen_authorization == ["Basic dXRlbnRlMTIzOlNlZ3JldG85"], "authorization header %r" % seen_authorization)
+log = open(os.path.join(home, "Temp", "Scaricamenti.log"), encoding="utf-8").read()
+check("Segreto9" not in r.stdout + r.stderr + log and "utente123" not in r.stdout + r.stderr + log,
+      "the credential never shown", r)
 
 for bad, message in [
     (["download", "--pagine", "99"], "nessuna pagina con il numero 99"),

@@ -253,6 +253,49 @@ HistoryFile parseHistoryLines(const QStringList& lines, QDate today) {
     return out;
 }
 
+// ---- Real time -------------------------------------------------------------------------------------
+
+std::vector<RealTimeQuote> parseRealTimeLines(const QStringList& lines) {
+    std::vector<RealTimeQuote> out;
+    QString previousTicker;
+    float previousClose = 0;
+    for (const QString& line : lines) {
+        QString text = line;
+        text.remove(QChar(u'"'));
+        QStringList f = SplitFields(text, u',');
+        for (QString& field : f) field = field.trimmed();
+        RealTimeQuote q;
+        q.ticker = f.value(0);
+        if (q.ticker.isEmpty() || q.ticker == "<ticker>") continue;
+        const auto date = slashDate(f.value(2), false);
+        const auto close = base::parseNumberText(f.value(6));
+        if (!date || !close || std::fabs(*close) > std::numeric_limits<float>::max()) continue;
+        q.date = *date;
+        q.close = static_cast<float>(*close);
+        q.open = pageNumber(f.value(3));
+        q.high = pageNumber(f.value(4));
+        q.low = pageNumber(f.value(5));
+        q.volume = pageNumber(f.value(7));
+        const float reference = q.ticker == previousTicker ? previousClose : 0.0f;
+        q.differenza = q.close != 0.0f && reference != 0.0f ? store::Differenza(q.close, reference) : 0.0f;
+        if (q.open == 0.0f) {
+            for (const float candidate : {q.close, q.low, q.high, reference})
+                if (candidate != 0.0f) {
+                    q.open = candidate;
+                    break;
+                }
+        }
+        if (q.low == 0.0f) q.low = q.open;
+        if (q.high == 0.0f) q.high = q.open;
+        if (q.close == 0.0f) q.close = q.open;
+        if (q.ticker == "MIB-30") q.volume /= 100000.0f;
+        previousTicker = q.ticker;
+        previousClose = q.close;
+        out.push_back(q);
+    }
+    return out;
+}
+
 // ---- Archive -----------------------------------------------------------------------------------------
 
 Result<PageImportResult> ImportQuotePage(store::Database& db, const QStringList& lines, const PageImportOptions& o) {
@@ -297,6 +340,26 @@ Result<int> ImportHistory(store::Database& db, std::int32_t rn, const std::vecto
         int n = 0;
         for (const store::ValueRow& r : rows) {
             auto written = writer.quote(rn, r, false);
+            if (!written) return written.error();
+            ++n;
+        }
+        return n;
+    });
+}
+
+Result<int> ImportRealTime(store::Database& db, const std::vector<RealTimeQuote>& quotes,
+                           const std::function<void(const QString&)>& status) {
+    return store::inTransaction(db, "Valori", [&]() -> Result<int> {
+        store::ValueWriter writer(db);
+        int n = 0;
+        for (const RealTimeQuote& q : quotes) {
+            if (q.close == 0.0f) continue;
+            auto found = store::findSecurityByTicker(db, 4, q.ticker);
+            if (!found) return found.error();
+            if (*found == 0) continue;
+            if (status) status("Importazione da File ASCII in corso.  Titolo: " + q.ticker);
+            auto written = writer.quote(
+                *found, {base::toDaySerial(q.date), q.open, q.high, q.low, q.close, q.volume, q.differenza}, true);
             if (!written) return written.error();
             ++n;
         }

@@ -25,6 +25,7 @@
 #include <QUrl>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -152,6 +153,23 @@ struct HistoryFile {
 // whose date does not read is skipped and named in skippedLines, never filed under another day.
 HistoryFile parseHistoryLines(const QStringList& lines, QDate today);
 
+// ---- The real-time file --------------------------------------------------------------------------------
+
+struct RealTimeQuote {
+    QString ticker;
+    QDate date;
+    float open = 0, high = 0, low = 0, close = 0, volume = 0;
+    float differenza = 0;
+};
+
+// The lines of a real-time file: ticker, (ignored), date "mm/dd/yy", open, high, low, close, volume,
+// separated by ",". A line with an empty ticker, the ticker "<ticker>", a date that does not read or
+// a close that is not a number is skipped. Differenza from the previous line when it has the same
+// ticker (else 0); a zero open becomes the close, or else the low, the high, the previous line's
+// close (the first of them not 0), then a zero low, high or close becomes the open. The volume of
+// "MIB-30" is divided by 100000.
+std::vector<RealTimeQuote> parseRealTimeLines(const QStringList& lines);
+
 // ---- Writing into the archive ------------------------------------------------------------------------
 
 struct PageImportOptions {
@@ -185,6 +203,12 @@ Result<PageImportResult> ImportQuotePage(store::Database& db, const QStringList&
 // Writes a security's history rows in one transaction (ValueWriter::quote, the stored change kept);
 // the number of rows written.
 Result<int> ImportHistory(store::Database& db, std::int32_t rn, const std::vector<store::ValueRow>& rows);
+
+// Writes the real-time quotes in one transaction, each to the security whose Ticker4 (index kt4) is
+// its ticker, when its close is not 0 (ValueWriter::quote). `status` gets "Importazione da File
+// ASCII in corso.  Titolo: " and the name of each. The number of rows written.
+Result<int> ImportRealTime(store::Database& db, const std::vector<RealTimeQuote>& quotes,
+                           const std::function<void(const QString&)>& status = {});
 
 // The alarm tests every update ends with, as the update settings ask: the stop-loss and take-profit
 // levels and the trendline breaks of `now`'s day when TestAllarmi is on, the primary trading

@@ -61,13 +61,14 @@ public:
     }
 
     // The page download: status text, fetch, and the error-page check. True when the file holds a page.
-    bool download(const QString& address, const QString& fileName, JobReport& report) {
+    bool download(const QString& address, const QString& fileName, JobReport& report,
+                  const Credentials& credentials = {}) {
         const QUrl url(address.trimmed());
         status(pageStatusText(shownAddress(url)));
         yield();
         const QString local = safeLocalFileName(fileName);
         auto fetched = url.isValid() && !url.scheme().isEmpty()
-                           ? m_fetcher.fetch(url, path(local))
+                           ? m_fetcher.fetch(url, path(local), credentials)
                            : Result<qint64>(makeError("indirizzo non valido: " + shownAddress(url).toStdString()));
         QString failure;
         if (!fetched) {
@@ -294,6 +295,65 @@ Result<JobReport> RunQuoteUpdate(app::AppState& state, const UpdateOptions& opti
         job.status("Eliminazione delle pagine txt ...");
         removeMatching(state.tempDir, funds ? "F_*.TXT" : "B_*.TXT");
     }
+    job.status("Fine Elaborazione !");
+    return report;
+}
+
+RealTimeSettings readRealTimeSettings(QSettings& settings) {
+    RealTimeSettings s;
+    settings.beginGroup("TempoReale");
+    s.host = QUrl(settings.value("Indirizzo").toString().trimmed());
+    s.credentials.user = settings.value("Utente").toString();
+    s.credentials.password = settings.value("Password").toString();
+    settings.endGroup();
+    return s;
+}
+
+QUrl realTimeRequestUrl(const QUrl& host) {
+    QUrl url = host;
+    url.setUserInfo(QString());
+    url.setPath("/~wsapi/cligibwpsw.dll");
+    url.setQuery("app=bw&action=update&dodi=DO&typ=AM");
+    return url;
+}
+
+Result<JobReport> RunRealTimeUpdate(app::AppState& state, const RealTimeSettings& service, PageFetcher& fetcher,
+                                    const JobCallbacks& cb, const QDateTime& now) {
+    if (state.config.startup.attivazioneTB != 1)
+        return makeError("L'Aggiornamento Real Time non è attivo: \"Attivazione TB\" non vale 1 nel file di configurazione");
+    if (!service.host.isValid() || service.host.host().isEmpty() ||
+        (service.host.scheme() != "http" && service.host.scheme() != "https"))
+        return makeError("L'indirizzo del servizio Real Time non è impostato (chiave Indirizzo del gruppo TempoReale)");
+    if (state.batchJobRunning)
+        return makeError("Un'altra elaborazione è in corso: attenderne la fine prima di avviare l'aggiornamento");
+    if (!state.dataDb) return makeError("Nessun Data Base Dati aperto");
+    app::BatchJobFlag busy(state);
+    QDir().mkpath(state.tempDir);
+    Job job(state, fetcher, cb, now);
+    JobReport report;
+    const app::UpdateSettings& s = state.updateSettings;
+    const QString file = QStringLiteral("A_TRTB.TXT");
+    job.status("Scaricamento Dati di Borsa Real Time da Internet ...");
+    job.download(realTimeRequestUrl(service.host).toString(), file, report, service.credentials);
+    if (s.importa != 0 && job.fileSize(file) > 0) {
+        job.status("Caricamento della Pagina di Borsa (TXT) ...");
+        auto lines = base::readTextLines(job.path(file));
+        if (lines) {
+            const auto quotes = parseRealTimeLines(*lines);
+            auto written = ImportRealTime(*state.dataDb, quotes, cb.status);
+            if (!written) return where(written.error(), file);
+            ++report.pagesImported;
+            report.quotes += static_cast<int>(quotes.size());
+            report.rowsWritten += *written;
+        }
+    }
+    if (s.testAllarmi != 0 || s.sell1Value() != 0) {
+        job.status(s.testAllarmi != 0 ? "Test degli Stop Loss e Take Profit ..." : "Test del Trading System Principale ...");
+        auto fired = runUpdateAlarmTests(*state.dataDb, s, now);
+        if (!fired) return fired.error();
+        report.alarmsFired = *fired;
+    }
+    if (s.cancellaTXT != 0) removeMatching(state.tempDir, "A_*.TXT");
     job.status("Fine Elaborazione !");
     return report;
 }

@@ -15,6 +15,7 @@
 #include "base/result.h"
 
 #include <QNetworkAccessManager>
+#include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -116,6 +117,23 @@ struct HistoryOptions {
 // touched are right). Holds state.batchJobRunning for its length.
 Result<JobReport> RunHistoricalDownload(app::AppState& state, const HistoryOptions& options, PageFetcher& fetcher,
                                         const JobCallbacks& callbacks, const QDateTime& now);
+
+// The real-time service: its address (scheme and host, with a port when needed) and the account
+// it asks for. Kept in the per-user settings store, group "TempoReale", keys "Indirizzo", "Utente"
+// and "Password"; never in a page list, a status text or a log.
+struct RealTimeSettings {
+    QUrl host;
+    Credentials credentials;
+};
+RealTimeSettings readRealTimeSettings(QSettings& settings);
+// host + "/~wsapi/cligibwpsw.dll?app=bw&action=update&dodi=DO&typ=AM"
+QUrl realTimeRequestUrl(const QUrl& host);
+
+// The real-time update: fetch the service's update file into "A_TRTB.TXT" with the account in the
+// Authorization header, import it when Importa is on, run the alarm tests, delete "A_*.TXT" when
+// CancellaTXT is on. Refused when "Attivazione TB" is not 1 or no address is set.
+Result<JobReport> RunRealTimeUpdate(app::AppState& state, const RealTimeSettings& service, PageFetcher& fetcher,
+                                    const JobCallbacks& callbacks, const QDateTime& now);
 
 // The pages a selection string selects: indices of the characters "1" within the list's size.
 std::vector<std::size_t> selectedPages(const QString& selection, std::size_t listSize);

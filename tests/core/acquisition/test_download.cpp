@@ -221,6 +221,30 @@ TEST(History, FileLines) {
     EXPECT_EQ(h.skippedLines, (std::vector<int>{5, 6}));
 }
 
+TEST(RealTime, LinesChangesAndMissingPrices) {
+    const QStringList lines = {
+        "<ticker>,x,06/29/07,1,1,1,1,1",
+        ",x,06/29/07,1,1,1,1,1",
+        "ENI,x,06/28/07,9,9.5,8.5,10,100",
+        "ENI,x,06/29/07,0,0,0,12,200",   // change from the line before: 12 / 10 -> 20
+        "ISP,x,06/29/07,0,5,0,4,300",    // another ticker: no change; open from the close
+        "ISP,x,13/29/07,1,1,1,1,1",      // month 13: skipped
+        "MIB-30,x,06/29/07,1,1,1,1,250000000",
+    };
+    const auto q = parseRealTimeLines(lines);
+    ASSERT_EQ(q.size(), 4u);
+    EXPECT_EQ(q[0].date, QDate(2007, 6, 28));
+    EXPECT_EQ(q[0].differenza, 0.0f);
+    EXPECT_NEAR(q[1].differenza, 20.0f, 1e-4);
+    EXPECT_FLOAT_EQ(q[1].open, 12);
+    EXPECT_FLOAT_EQ(q[1].low, 12);
+    EXPECT_FLOAT_EQ(q[1].high, 12);
+    EXPECT_EQ(q[2].differenza, 0.0f);
+    EXPECT_FLOAT_EQ(q[2].open, 4);
+    EXPECT_FLOAT_EQ(q[2].high, 5);
+    EXPECT_FLOAT_EQ(q[3].volume, 2500);
+}
+
 // ---- Archive ----------------------------------------------------------------------------------------
 
 class DownloadStoreTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include "acquisition/downloadjob.h"
 #include "app/startup.h"
 #include "base/dates.h"
+#include "store/securities.h"
 #include "store/values.h"
 #include "support/testsupport.h"
 
@@ -231,6 +232,39 @@ TEST_F(DownloadJobTest, CredentialTravelsOnlyInTheHeader) {
                         QString::fromUtf8(test::readAll(state.tempDir + "Scaricamenti.log"));
     EXPECT_FALSE(all.contains("Segreto") || all.contains("utente123")) << all.toStdString();
     EXPECT_TRUE(all.contains("B_STALL.TXT"));
+}
+
+TEST_F(DownloadJobTest, RealTimeUpdateSendsTheAccountAndImports) {
+    ASSERT_TRUE(store::CreateSecurity(*state.dataDb, {"ENI", "TITOLO", "S&P/MIB", 4, "ENI", ""}).ok());
+    server.pages["/~wsapi/cligibwpsw.dll?app=bw&action=update&dodi=DO&typ=AM"] =
+        "ENI,x,06/28/07,9,9.5,8.5,10,100\r\nENI,x,06/29/07,10,12.5,10,12,200\r\nXYZ,x,06/29/07,1,1,1,1,1\r\n";
+    RealTimeSettings service{QUrl(server.url("")), {"utente123", "Segreto!9"}};
+    PageFetcher fetcher(2000);
+    state.config.startup.attivazioneTB = 0;
+    EXPECT_FALSE(RunRealTimeUpdate(state, service, fetcher, callbacks(), QDateTime::currentDateTime()).ok());
+    state.config.startup.attivazioneTB = 1;
+    auto done = RunRealTimeUpdate(state, service, fetcher, callbacks(), QDateTime::currentDateTime());
+    ASSERT_TRUE(done.ok()) << done.error().message;
+    ASSERT_EQ(server.authorizations.size(), 1);
+    EXPECT_EQ(QByteArray::fromBase64(server.authorizations[0].mid(6)), "utente123:Segreto!9");
+    EXPECT_EQ(done->rowsWritten, 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Valori WHERE abs(Differenza - 20) < 1e-4"), 1);
+    const QString all = status.join('\n') + lines.join('\n') + done->reportLines().join('\n');
+    EXPECT_FALSE(all.contains("Segreto") || all.contains("utente123")) << all.toStdString();
+    EXPECT_EQ(status.last(), "Fine Elaborazione !");
+
+    // The account is read from the user settings store.
+    TempFolder settingsDir;
+    QSettings settings(settingsDir.file("k.ini"), QSettings::IniFormat);
+    settings.setValue("TempoReale/Indirizzo", "http://127.0.0.1:1");
+    settings.setValue("TempoReale/Utente", "u");
+    settings.setValue("TempoReale/Password", "p");
+    const RealTimeSettings read = readRealTimeSettings(settings);
+    EXPECT_EQ(read.host, QUrl("http://127.0.0.1:1"));
+    EXPECT_EQ(read.credentials.user, "u");
+    EXPECT_EQ(read.credentials.password, "p");
+    EXPECT_EQ(realTimeRequestUrl(read.host).toString(),
+              "http://127.0.0.1:1/~wsapi/cligibwpsw.dll?app=bw&action=update&dodi=DO&typ=AM");
 }
 
 TEST_F(DownloadJobTest, HistoricalDownloadCreatesAndFillsTheSecurities) {

@@ -29,7 +29,8 @@ void ensureApplication() {
     static int argc = 1;
     static char name[] = "kalviren_core_tests";
     static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    // One application for the whole test program; Qt keeps it reachable as its instance.
+    if (!QCoreApplication::instance()) (void)new QCoreApplication(argc, argv);
 }
 
 // Answers by path: "/stall" never answers, "/trunc" announces more than it sends and closes,

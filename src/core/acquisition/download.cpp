@@ -302,14 +302,15 @@ Result<PageImportResult> ImportQuotePage(store::Database& db, const QStringList&
     return store::inTransaction(db, "Valori", [&]() -> Result<PageImportResult> {
         PageImportResult result;
         store::ValueWriter writer(db);
+        store::TickerFinder finder(db, 3);
         for (const QString& line : lines) {
             const auto q = parseQuoteLine(line, o.today);
             if (!q) continue;
             ++result.quotes;
-            auto found = store::findSecurityByTicker(db, 3, q->ticker);
+            auto found = finder.find(q->ticker);
             if (!found) return found.error();
-            std::int32_t rn = *found;
-            PageSecurity sec{q->ticker, rn, QString(), false};
+            std::int32_t rn = found->rn;
+            PageSecurity sec{q->ticker, rn, found->nome, false};
             if (rn == 0) {
                 if (!o.create) {
                     ++result.unknown;
@@ -351,15 +352,16 @@ Result<int> ImportRealTime(store::Database& db, const std::vector<RealTimeQuote>
                            const std::function<void(const QString&)>& status) {
     return store::inTransaction(db, "Valori", [&]() -> Result<int> {
         store::ValueWriter writer(db);
+        store::TickerFinder finder(db, 4);
         int n = 0;
         for (const RealTimeQuote& q : quotes) {
             if (q.close == 0.0f) continue;
-            auto found = store::findSecurityByTicker(db, 4, q.ticker);
+            auto found = finder.find(q.ticker);
             if (!found) return found.error();
-            if (*found == 0) continue;
-            if (status) status("Importazione da File ASCII in corso.  Titolo: " + q.ticker);
+            if (found->rn == 0) continue;
+            if (status) status("Importazione da File ASCII in corso.  Titolo: " + found->nome);
             auto written = writer.quote(
-                *found, {base::toDaySerial(q.date), q.open, q.high, q.low, q.close, q.volume, q.differenza}, true);
+                found->rn, {base::toDaySerial(q.date), q.open, q.high, q.low, q.close, q.volume, q.differenza}, true);
             if (!written) return written.error();
             ++n;
         }

@@ -285,6 +285,8 @@ TEST_F(DownloadStoreTest, PageCreatesWritesAndKeepsWhatThePageLacks) {
     auto again = ImportQuotePage(db, {"eni.mi,11,6/29/2007,17:40,0,0,0,0,0"}, o);
     ASSERT_TRUE(again.ok());
     EXPECT_EQ(again->created, 0);
+    ASSERT_EQ(again->securities.size(), 1u);
+    EXPECT_EQ(again->securities[0].name, "ENI") << "an existing security is named as the archive names it";
     EXPECT_EQ(row(rn, QDate(2007, 6, 29)),
               (store::ValueRow{base::toDaySerial(QDate(2007, 6, 29)), 10.2f, 10.6f, 10.1f, 11, 1000, 5}));
 

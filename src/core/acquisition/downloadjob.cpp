@@ -67,9 +67,11 @@ public:
         status(pageStatusText(shownAddress(url)));
         yield();
         const QString local = safeLocalFileName(fileName);
-        auto fetched = url.isValid() && !url.scheme().isEmpty()
-                           ? m_fetcher.fetch(url, path(local), credentials)
-                           : Result<qint64>(makeError("indirizzo non valido: " + shownAddress(url).toStdString()));
+        // Only web addresses: a page list line naming a local file ("file:") never copies it.
+        const bool web = url.isValid() && (url.scheme() == "http" || url.scheme() == "https") && !url.host().isEmpty();
+        auto fetched = web ? m_fetcher.fetch(url, path(local), credentials)
+                           : Result<qint64>(makeError("indirizzo non valido (solo http:// o https://): " +
+                                                      shownAddress(url).toStdString()));
         QString failure;
         if (!fetched) {
             writeWhole(path(local), {});

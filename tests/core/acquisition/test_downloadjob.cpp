@@ -177,6 +177,20 @@ TEST_F(DownloadJobTest, FailedPagesAreReportedAndTheJobGoesOn) {
     EXPECT_NEAR(st.getDouble(0), -20.0, 1e-4);
 }
 
+TEST_F(DownloadJobTest, OnlyWebAddressesAreFetched) {
+    test::writeAll(folder.file("secret.txt"), kPageA);
+    pages({{"B_FILE.TXT", "/a"}, {"B_EMPTY.TXT", "/a"}});
+    state.pageListT[0].address = "file://" + folder.file("secret.txt");
+    state.pageListT[1].address = "";
+    PageFetcher fetcher(2000);
+    auto done = RunQuoteUpdate(state, pagesOnly(), fetcher, callbacks(), QDateTime::currentDateTime());
+    ASSERT_TRUE(done.ok());
+    ASSERT_EQ(done->failures.size(), 2u);
+    EXPECT_TRUE(done->failures[0].message.contains("indirizzo non valido")) << done->failures[0].message.toStdString();
+    EXPECT_EQ(test::readAll(state.tempDir + "B_FILE.TXT"), QByteArray());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Valori"), 0);
+}
+
 TEST_F(DownloadJobTest, OneJobAtATimeAndCleanUp) {
     pages({{"B_A.TXT", "/a"}});
     state.updateSettings.cancellaTXT = -1;

@@ -75,9 +75,8 @@ struct Options {
 
 // Parses the options of both commands; `history` allows the names and the dates.
 std::optional<QString> parse(const QStringList& args, Options& o, bool history) {
-    const auto value = [&](qsizetype& i, const QString& option) -> std::optional<QString> {
+    const auto value = [&](qsizetype& i) -> std::optional<QString> {
         if (i + 1 >= args.size()) return std::nullopt;
-        Q_UNUSED(option);
         return args[++i];
     };
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -85,11 +84,11 @@ std::optional<QString> parse(const QStringList& args, Options& o, bool history) 
         if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--home") {
-            auto v = value(i, a);
+            auto v = value(i);
             if (!v) return QString("manca la cartella dopo --home");
             o.home = *v;
         } else if (a == "--attesa") {
-            auto v = value(i, a);
+            auto v = value(i);
             if (!v) return QString("manca il numero di secondi dopo --attesa");
             bool ok = false;
             o.timeoutSeconds = v->toInt(&ok);
@@ -100,11 +99,11 @@ std::optional<QString> parse(const QStringList& args, Options& o, bool history) 
         } else if (!history && a == "--fondi") {
             o.funds = true;
         } else if (!history && a == "--pagine") {
-            auto v = value(i, a);
+            auto v = value(i);
             if (!v) return QString("manca l'elenco delle pagine dopo --pagine");
             o.pages = *v;
         } else if (history && (a == "--dal" || a == "--al" || a == "--servizio")) {
-            auto v = value(i, a);
+            auto v = value(i);
             if (!v) return "manca il valore dopo " + a;
             (a == "--dal" ? o.from : a == "--al" ? o.to : o.endpoint) = *v;
         } else if (a.startsWith("-")) {

@@ -3,6 +3,7 @@
 
 #include "chart.h"
 #include "ascii.h"
+#include "download.h"
 #include "importmetastock.h"
 #include "indicators.h"
 #include "linechart.h"
@@ -74,7 +75,7 @@ const char kUsage[] =
     "  import-ascii      importa file di testo descritti da un Modello del Wizard di Import/Export (.wie)\n"
     "  export-ascii      esporta i Valori di un Titolo, un Paniere o un Portafoglio in un file di testo\n"
     "  values            stampa i Valori giornalieri di un Titolo come CSV\n"
-    "  chart             disegna il grafico di analisi tecnica di un Titolo in un file PNG\n"
+    "  chart             disegna il grafico di analisi tecnica di un Titolo in un file PNG o PDF, o ne esporta i dati in CSV\n"
     "  linechart         disegna uno Studio Grafico di un Titolo o il Grafico Multiplo in un file PNG\n"
     "  alarms            esegue i test degli Allarmi e stampa come CSV quelli scattati\n"
     "  expert            stampa come CSV la griglia del Sistema Esperto di un Portafoglio\n"
@@ -82,6 +83,8 @@ const char kUsage[] =
     "  note              esporta le Note di Trading di un Portafoglio in un file di testo e due pagine web\n"
     "  optimise          ottimizza con l'Algoritmo Genetico i parametri del Trading System Primario di un Titolo\n"
     "  portfolio         stampa come CSV l'Analisi dei Rendimenti dei Titoli di un Portafoglio\n"
+    "  download          scarica e importa le quotazioni odierne dei Titoli o dei Fondi da Internet\n"
+    "  history           scarica e importa i Dati Storici dei Titoli delle pagine indicate\n"
     "\n"
     "Opzioni comuni:\n"
     "  --home CARTELLA   cartella del programma (altrimenti KALVIREN_HOME o ~/.local/share/Kalviren)\n"
@@ -215,5 +218,7 @@ int main(int argc, char** argv) {
     if (command == "note") return kalviren::cli::runNote(args);
     if (command == "optimise") return kalviren::cli::runOptimise(args);
     if (command == "portfolio") return kalviren::cli::runPortfolio(args);
+    if (command == "download") return kalviren::cli::runDownload(args);
+    if (command == "history") return kalviren::cli::runHistory(args);
     return fail("comando sconosciuto: " + command + " (kalviren-cli --help elenca i comandi)");
 }

@@ -70,6 +70,24 @@ Result<std::int32_t> findSecurityByTicker(Database& db, int field, const QString
     });
 }
 
+TickerFinder::TickerFinder(Database& db, int field) : m_db(db), m_field(field) {}
+
+Result<TickerFinder::Found> TickerFinder::find(const QString& code) {
+    if (m_field < 1 || m_field > 6) return makeError("Il campo Ticker" + std::to_string(m_field) + " non esiste.", "Titoli");
+    return guarded("Titoli", [&]() -> Found {
+        if (!m_find)
+            m_find.emplace(m_db, "SELECT RN, Nome FROM Titoli WHERE Ticker" + std::to_string(m_field) +
+                                     " = ?1 COLLATE NOCASE ORDER BY RN LIMIT 1");
+        Statement& st = *m_find;
+        st.reset();
+        st.bind(1, code);
+        Found found;
+        if (st.step()) found = {static_cast<std::int32_t>(st.getInt64(0)), st.getText(1).trimmed()};
+        st.reset();
+        return found;
+    });
+}
+
 void detail::deleteDependentRows(Database& db, std::int32_t rn) {
     for (std::string_view table : kDependentTables) {
         Statement st(db, "DELETE FROM " + std::string(table) + " WHERE RNTitolo = ?1");

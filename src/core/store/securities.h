@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace kalviren::store {
 
@@ -31,6 +32,24 @@ Result<std::int32_t> CreateSecurity(Database& db, const NewSecurity& security);
 // The security whose Ticker<field> (1 to 6, the index "kt<field>") is `code` without regard to case;
 // of several, the lowest RN. 0 when none has it.
 Result<std::int32_t> findSecurityByTicker(Database& db, int field, const QString& code);
+
+// findSecurityByTicker for a batch job that looks up many codes in one field (a quote page of
+// hundreds of lines): the statement is prepared at the first look-up and kept. Also gives Nome.
+// The finder must not outlive `db`.
+class TickerFinder {
+public:
+    struct Found {
+        std::int32_t rn = 0;  // 0: no security has the code
+        QString nome;
+    };
+    TickerFinder(Database& db, int field);  // field 1 to 6
+    Result<Found> find(const QString& code);
+
+private:
+    Database& m_db;
+    int m_field;
+    std::optional<Statement> m_find;
+};
 
 // The grid view of the archive: RN (hidden, locked), Nome, Paniere, Tipo, Commento and the six
 // tickers, by Tipo, Paniere, Nome.

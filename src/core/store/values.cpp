@@ -111,6 +111,31 @@ Result<void> ValueWriter::write(std::int32_t rn, const ValueRow& r, bool keepSto
     });
 }
 
+Result<void> ValueWriter::quote(std::int32_t rn, const ValueRow& r, bool writeChange) {
+    return guarded(kWhere, [&] {
+        if (!m_quote) {
+            // ?3..?8 the new day's fields (zeros filled); ?9..?12 the quote's own open, high, low and
+            // volume, each written over a stored day only when not 0; ?13: the change is written.
+            m_quote.emplace(m_db,
+                            "INSERT INTO Valori (RNTitolo, Data, Apertura, Massimo, Minimo, Chiusura, Volume, "
+                            "Differenza) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) "
+                            "ON CONFLICT (RNTitolo, Data) DO UPDATE SET Chiusura = excluded.Chiusura, "
+                            "Apertura = CASE WHEN ?9 <> 0 THEN ?9 ELSE Apertura END, "
+                            "Massimo = CASE WHEN ?10 <> 0 THEN ?10 ELSE Massimo END, "
+                            "Minimo = CASE WHEN ?11 <> 0 THEN ?11 ELSE Minimo END, "
+                            "Volume = CASE WHEN ?12 <> 0 THEN ?12 ELSE Volume END, "
+                            "Differenza = CASE WHEN ?13 <> 0 AND excluded.Differenza <> 0 THEN excluded.Differenza "
+                            "ELSE Differenza END");
+        }
+        const float open = r.apertura != 0.0f ? r.apertura : r.chiusura;
+        const float high = r.massimo != 0.0f ? r.massimo : open;
+        const float low = r.minimo != 0.0f ? r.minimo : open;
+        m_quote->bindAll(rn, r.data, open, high, low, r.chiusura, r.volume, r.differenza, r.apertura, r.massimo,
+                         r.minimo, r.volume, writeChange);
+        m_quote->execute();
+    });
+}
+
 Result<void> ValueWriter::upsert(std::int32_t rn, const ValueRow& r) { return write(rn, r, false, true); }
 
 Result<void> ValueWriter::merge(std::int32_t rn, const ValueRow& r, bool rewriteChange) {

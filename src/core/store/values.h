@@ -117,12 +117,18 @@ public:
     // Adds the row, or edits the day that exists keeping what an importer's file does not tell:
     // the stored volume when the row's is 0, and the stored change unless `rewriteChange`.
     Result<void> merge(std::int32_t rn, const ValueRow& row, bool rewriteChange);
+    // The day's quote of a download page or a history file: a new day gets every field, a zero
+    // open becoming the close and a zero high or low the open; a stored day gets the close, and
+    // the open, high, low and volume only where the quote's are not 0, and the change only when
+    // `writeChange` and the quote's is not 0.
+    Result<void> quote(std::int32_t rn, const ValueRow& row, bool writeChange);
 
 private:
     Result<void> write(std::int32_t rn, const ValueRow& row, bool keepStoredVolume, bool rewriteChange);
 
     Database& m_db;
     std::optional<Statement> m_write;
+    std::optional<Statement> m_quote;
 };
 
 }  // namespace kalviren::store

@@ -308,6 +308,12 @@ RealTimeSettings readRealTimeSettings(QSettings& settings) {
     s.credentials.user = settings.value("Utente").toString();
     s.credentials.password = settings.value("Password").toString();
     settings.endGroup();
+    // A settings file that holds the account's password is kept readable by its owner alone.
+    if (!s.credentials.password.isEmpty()) {
+        settings.sync();
+        if (QFileInfo::exists(settings.fileName()))
+            QFile::setPermissions(settings.fileName(), QFile::ReadOwner | QFile::WriteOwner);
+    }
     return s;
 }
 

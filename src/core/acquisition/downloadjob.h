@@ -120,7 +120,8 @@ Result<JobReport> RunHistoricalDownload(app::AppState& state, const HistoryOptio
 
 // The real-time service: its address (scheme and host, with a port when needed) and the account
 // it asks for. Kept in the per-user settings store, group "TempoReale", keys "Indirizzo", "Utente"
-// and "Password"; never in a page list, a status text or a log.
+// and "Password"; never in a page list, a status text or a log. Reading a password also makes the
+// settings file readable and writable by its owner alone.
 struct RealTimeSettings {
     QUrl host;
     Credentials credentials;

@@ -274,7 +274,11 @@ TEST_F(DownloadJobTest, RealTimeUpdateSendsTheAccountAndImports) {
     settings.setValue("TempoReale/Indirizzo", "http://127.0.0.1:1");
     settings.setValue("TempoReale/Utente", "u");
     settings.setValue("TempoReale/Password", "p");
+    settings.sync();
+    QFile::setPermissions(settings.fileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
     const RealTimeSettings read = readRealTimeSettings(settings);
+    EXPECT_EQ(QFile::permissions(settings.fileName()) & (QFile::ReadOther | QFile::ReadGroup | QFile::WriteOther),
+              QFile::Permissions()) << "the file with the password is the owner's alone";
     EXPECT_EQ(read.host, QUrl("http://127.0.0.1:1"));
     EXPECT_EQ(read.credentials.user, "u");
     EXPECT_EQ(read.credentials.password, "p");

@@ -1,6 +1,7 @@
 #include "linecharts/linechartwindow.h"
 
 #include "app/mainwindow.h"
+#include "linecharts/linechartoptions.h"
 #include "linecharts/linechartscene.h"
 
 #include <QApplication>
@@ -208,11 +209,19 @@ void LineChartCommands::redrawAfterOptions(int request) {
     }
 }
 
+void LineChartCommands::openOptions(int request) {
+    LineChartOptionsDialog dialog(m_main, m_state, m_prompter, request, &m_main);
+    const int result = m_runOptions ? m_runOptions(dialog) : dialog.exec();
+    if (result == QDialog::Accepted) redrawAfterOptions(request);
+}
+
 LineChartCommands& registerLineChartCommands(MainWindow& main, app::AppState& state, Prompter& prompter) {
     auto* commands = new LineChartCommands(main, state, prompter);
-    main.setCommandHandler("studio1", [commands] { commands->open(LineChartKind::Study1); });
-    main.setCommandHandler("studio2", [commands] { commands->open(LineChartKind::Study2); });
-    main.setCommandHandler("multiplo", [commands] { commands->open(LineChartKind::Multiple); });
+    // Every chart opens through the options window; confirming it draws.
+    main.setCommandHandler("opzioniLineari", [commands] { commands->openOptions(1); });
+    main.setCommandHandler("studio1", [commands] { commands->openOptions(2); });
+    main.setCommandHandler("studio2", [commands] { commands->openOptions(3); });
+    main.setCommandHandler("multiplo", [commands] { commands->openOptions(4); });
     return *commands;
 }
 

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QChart;
@@ -23,6 +24,7 @@ class QPrinter;
 
 namespace kalviren::gui {
 
+class LineChartOptionsDialog;
 class MainWindow;
 
 enum class LineChartKind { Study1 = 1, Study2 = 2, Multiple = 3 };
@@ -82,12 +84,19 @@ public:
     // What confirming the options does: each open chart redrawn, in the order study 1, study 2,
     // multiple; the one `request` names (2, 3, 4 as the commands set it) opened if closed.
     void redrawAfterOptions(int request);
+    // What every chart command does: the options window, modal, opened for `request` (1 the
+    // options alone, 2 study chart 1, 3 study chart 2, 4 the multiple chart); "&Ok" redraws.
+    void openOptions(int request);
+    // Tests drive the modal options window instead of waiting on it; the runner returns
+    // QDialog::Accepted or QDialog::Rejected.
+    void setOptionsRunner(std::function<int(LineChartOptionsDialog&)> runner) { m_runOptions = std::move(runner); }
 
 private:
     MainWindow& m_main;
     app::AppState& m_state;
     Prompter& m_prompter;
     QPointer<LineChartWindow> m_windows[3];
+    std::function<int(LineChartOptionsDialog&)> m_runOptions;
 };
 
 LineChartCommands& registerLineChartCommands(MainWindow& main, app::AppState& state, Prompter& prompter);

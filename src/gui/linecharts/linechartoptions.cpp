@@ -150,9 +150,13 @@ LineChartOptionsDialog::LineChartOptionsDialog(MainWindow& main, app::AppState& 
              s.stileLineaDeviazione},
         };
         for (const Kind& k : kinds) {
-            addFlag(st, QString::fromUtf8(k.text), QString::fromUtf8(k.flagKey), k.flag);
-            addList(st, QStringLiteral("Stile Linea:"), QString::fromUtf8(k.styleKey), linechart::lineStyleEntries(),
-                    k.style);
+            auto* row = new QHBoxLayout;
+            QCheckBox* shown = addFlag(nullptr, QString::fromUtf8(k.text), QString::fromUtf8(k.flagKey), k.flag);
+            shown->setMinimumWidth(160);
+            row->addWidget(shown);
+            row->addWidget(new QLabel(QStringLiteral("Stile Linea:")));
+            row->addWidget(addList(nullptr, QString(), QString::fromUtf8(k.styleKey), linechart::lineStyleEntries(), k.style), 1);
+            st->addRow(row);
         }
         addColour(st, QStringLiteral("Colore:"), QStringLiteral("Colore Linee Statistiche STD"),
                   s.coloreLineeStatisticheSTD);
@@ -177,13 +181,23 @@ LineChartOptionsDialog::LineChartOptionsDialog(MainWindow& main, app::AppState& 
         for (int k = 0; k < 3; ++k) {
             const QString n = QString::number(k + 1);
             const Average& a = averages[k];
-            addFlag(mm, QStringLiteral("Media Mobile ") + n, QStringLiteral("Linea Media Mobile ") + n, a.on);
-            addInteger(mm, QStringLiteral("Giorni:"), QStringLiteral("Numero Giorni Media Mobile ") + n, a.days);
-            addColour(mm, QStringLiteral("Colore:"), QStringLiteral("Colore Media Mobile ") + n, a.colour);
-            addInteger(mm, QStringLiteral("Spessore:"), QStringLiteral("Spessore Media Mobile ") + n, a.width);
-            addList(mm, QStringLiteral("Stile:"), QStringLiteral("Stile Media Mobile ") + n,
-                    linechart::lineStyleEntries(), a.style);
+            auto* row = new QHBoxLayout;
+            row->addWidget(addFlag(nullptr, QStringLiteral("Media Mobile ") + n, QStringLiteral("Linea Media Mobile ") + n, a.on));
+            row->addWidget(new QLabel(QStringLiteral("Giorni:")));
+            QLineEdit* days = addInteger(nullptr, QStringLiteral("Giorni Media Mobile ") + n, QStringLiteral("Numero Giorni Media Mobile ") + n, a.days);
+            days->setMaximumWidth(60);
+            row->addWidget(days);
+            row->addWidget(new QLabel(QStringLiteral("Colore:")));
+            row->addWidget(colourButton(QStringLiteral("Colore Media Mobile ") + n, a.colour));
+            row->addWidget(new QLabel(QStringLiteral("Spessore:")));
+            QLineEdit* width = addInteger(nullptr, QStringLiteral("Spessore Media Mobile ") + n, QStringLiteral("Spessore Media Mobile ") + n, a.width);
+            width->setMaximumWidth(50);
+            row->addWidget(width);
+            row->addWidget(new QLabel(QStringLiteral("Stile:")));
+            row->addWidget(addList(nullptr, QString(), QStringLiteral("Stile Media Mobile ") + n, linechart::lineStyleEntries(), a.style), 1);
+            mm->addRow(row);
         }
+        v->addStretch();
         m_tabs->addTab(page, QStringLiteral("Statistiche"));
     }
     m_tabs->addTab(studyTab(c.study1, 1), QStringLiteral("Studio Grafico 1"));
@@ -237,6 +251,7 @@ LineChartOptionsDialog::LineChartOptionsDialog(MainWindow& main, app::AppState& 
         connect(load, &QPushButton::clicked, this, &LineChartOptionsDialog::loadList);
         grid->addLayout(buttons, 13, 0, 1, 4);
         v->addWidget(box);
+        v->addStretch();
         m_tabs->addTab(page, QStringLiteral("Grafico Multiplo"));
 
         auto* options = new QWidget;
@@ -268,6 +283,7 @@ LineChartOptionsDialog::LineChartOptionsDialog(MainWindow& main, app::AppState& 
         if (confirm()) accept();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_tabs->setMinimumWidth(720);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
     layout->addWidget(buttons);
@@ -332,7 +348,7 @@ QLineEdit* LineChartOptionsDialog::addInteger(QFormLayout* form, const QString& 
                                               std::int16_t& value) {
     auto* e = new QLineEdit(QString::number(value));
     e->setObjectName(key);
-    form->addRow(label, e);
+    if (form) form->addRow(label, e);
     const QString name = QString(label).remove(QLatin1Char(':'));
     m_fields.push_back({e,
                         [e, name]() -> std::optional<QString> {
@@ -367,7 +383,7 @@ QCheckBox* LineChartOptionsDialog::addFlag(QFormLayout* form, const QString& tex
     auto* b = new QCheckBox(text);
     b->setObjectName(key);
     b->setChecked(value);
-    form->addRow(b);
+    if (form) form->addRow(b);
     m_fields.push_back({b, [] { return std::optional<QString>(); }, [b, &value] { value = b->isChecked(); }});
     return b;
 }
@@ -378,7 +394,7 @@ QComboBox* LineChartOptionsDialog::addList(QFormLayout* form, const QString& lab
     list->setObjectName(key);
     for (const char* entry : entries) list->addItem(QString::fromUtf8(entry));
     list->setCurrentIndex(linechart::listIndex(entries, value));
-    form->addRow(label, list);
+    if (form) form->addRow(label, list);
     m_fields.push_back({list, [] { return std::optional<QString>(); },
                         [list, entries, &value] { value = linechart::listEntry(entries, list->currentIndex()); }});
     return list;

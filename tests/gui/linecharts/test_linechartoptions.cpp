@@ -165,8 +165,9 @@ TEST_F(LineChartOptionsTest, BadBoxesAreRefusedByNameAndNothingIsWritten) {
         const char* tab;     // the tab shown with the box
     };
     const Case cases[] = {
-        {"Numero Giorni Media Mobile 1", "venti", "Giorni", "Statistiche"},
-        {"Numero Giorni Media Mobile 2", "", "Giorni", "Statistiche"},
+        {"Numero Giorni Media Mobile 1", "venti", "Giorni Media Mobile 1", "Statistiche"},
+        {"Numero Giorni Media Mobile 2", "", "Giorni Media Mobile 2", "Statistiche"},
+        {"Spessore Media Mobile 3", "1,2,3", "Spessore Media Mobile 3", "Statistiche"},
         {"Spessore Linea Bordo Grafico", "40000", "Spessore Linea Bordo", "Generale"},
         {"Valore Massimo Scala Asse Y", "abc", "Valore Massimo della Scala Y", "Studio Grafico 1"},
         {"Data Inizio", "32/01/2024", "Data Inizio Grafico", "Studio Grafico 1"},

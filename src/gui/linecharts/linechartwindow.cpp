@@ -8,8 +8,10 @@
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QGraphicsLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -69,6 +71,14 @@ LineChartWindow::LineChartWindow(MainWindow& main, app::AppState& state, Prompte
     m_chart = new QChart;
     m_view = new QChartView(m_chart, this);
     m_view->setRenderHint(QPainter::Antialiasing);
+    m_view->setFrameShape(QFrame::NoFrame);
+    // A corner legend follows the plot area when the window is resized.
+    connect(m_chart, &QChart::plotAreaChanged, this, [this] {
+        if (m_placing) return;
+        m_placing = true;
+        placeCornerLegend(*m_chart, m_data ? *m_data : m_empty, m_shownFrame);
+        m_placing = false;
+    });
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
     m_view->viewport()->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
@@ -117,15 +127,16 @@ bool LineChartWindow::drawGraph() {
 }
 
 void LineChartWindow::redraw(const app::LinearChartFrame& frame) {
-    if (m_data) {
-        fillLineChart(*m_chart, *m_data, frame);
-    } else {
-        // Nothing drawn yet: an empty chart in the frame's background.
-        fillLineChart(*m_chart, linechart::LineChartData{}, frame);
-    }
+    // Nothing drawn yet: an empty chart in the frame's background.
+    const linechart::LineChartData& data = m_data ? *m_data : m_empty;
+    fillLineChart(*m_chart, data, frame);
+    m_shownFrame = frame;
+    // Laid out now, so that a corner legend finds the plot area and a grab shows the axes.
+    if (QGraphicsLayout* layout = m_chart->layout()) layout->activate();
+    placeCornerLegend(*m_chart, data, frame);
 }
 
-bool LineChartWindow::print(QPrinter& printer) {
+QImage LineChartWindow::paperPicture() {
     // Paper colours: white chart and legend, black axes and axis labels.
     app::LinearChartFrame paper = m_state.config.linear;
     paper.coloreStitoloGrafico = {255, 255, 255};
@@ -133,23 +144,29 @@ bool LineChartWindow::print(QPrinter& printer) {
     paper.coloreAsseX = {0, 0, 0};
     paper.coloreAsseY = {0, 0, 0};
     redraw(paper);
-    QPainter painter;
-    bool printed = painter.begin(&printer);
-    if (printed) {
-        // The window's picture, scaled to the page and keeping its proportions.
-        const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-        const QRect from(QPoint(0, 0), m_view->size());
-        const double scale = std::min(page.width() / double(std::max(1, from.width())),
-                                      page.height() / double(std::max(1, from.height())));
-        painter.scale(scale, scale);
-        static_cast<QWidget*>(m_view)->render(&painter, QPoint(), QRegion(from), QWidget::DrawChildren);
-        painter.end();
-    }
+    // The legend builds its entries from posted events: let them run (posted events only, no input).
+    QCoreApplication::sendPostedEvents();
+    if (QGraphicsLayout* layout = m_chart->layout()) layout->activate();
+    placeCornerLegend(*m_chart, *(m_data ? &*m_data : &m_empty), paper);
+    const QImage picture = m_view->grab().toImage();
     redraw(m_state.config.linear);
-    if (!printed)
+    return picture;
+}
+
+bool LineChartWindow::print(QPrinter& printer) {
+    const QImage picture = paperPicture();
+    QPainter painter;
+    if (!painter.begin(&printer)) {
         m_prompter.message(this, Prompter::Icon::Critical, m_state.appTitle,
                            QStringLiteral("Stampa non riuscita: la stampante non è disponibile."));
-    return printed;
+        return false;
+    }
+    // The window's picture, scaled to the page and keeping its proportions.
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    const QSize fitted = picture.size().scaled(page.size(), Qt::KeepAspectRatio);
+    painter.drawImage(QRect(QPoint(0, 0), fitted), picture);
+    painter.end();
+    return true;
 }
 
 void LineChartWindow::copyToClipboard() { QApplication::clipboard()->setPixmap(m_view->grab()); }

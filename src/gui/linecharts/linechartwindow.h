@@ -10,6 +10,7 @@
 #include "linechart/linechart.h"
 #include "widgets/prompter.h"
 
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -46,6 +47,9 @@ public:
     // The window's picture on the printer, with a white background and black axes for the paper;
     // the configured colours come back afterwards.
     bool print(QPrinter& printer);
+    // The picture printing puts on paper: the chart redrawn white with black axes, grabbed, and
+    // drawn again in the configured colours.
+    QImage paperPicture();
     // "Copia negli Appunti di Windows".
     void copyToClipboard();
 
@@ -69,6 +73,9 @@ private:
     QChart* m_chart = nullptr;
     QMenu* m_menu = nullptr;
     std::optional<linechart::LineChartData> m_data;  // what the chart shows
+    linechart::LineChartData m_empty;                // shown before the first drawing
+    app::LinearChartFrame m_shownFrame;              // the colours the chart shows
+    bool m_placing = false;
     linechart::MultipleChartBuilder m_multiple;       // keeps the rows while the range stays the same
 };
 

@@ -20,6 +20,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QFileInfo>
+#include <QLegend>
 #include <QLineSeries>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -179,6 +180,7 @@ TEST_F(LineChartWindowTest, StudyChartTwoTakesItsSecurityButTheAverageKeysOfStud
 }
 
 TEST_F(LineChartWindowTest, MultipleChartSkipsEmptyPositionsAndKeepsItsCaption) {
+    state.config.linear.posizioneLegenda = "ALTO A SINISTRA";  // the legend floats in the plot's corner
     gui::LineChartWindow* w = commands->open(LineChartKind::Multiple);
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(prompter.shown.empty()) << lastMessage().toStdString();
@@ -192,6 +194,12 @@ TEST_F(LineChartWindowTest, MultipleChartSkipsEmptyPositionsAndKeepsItsCaption) 
     EXPECT_DOUBLE_EQ(all[1]->at(59).y(), 0);
     EXPECT_GT(all[1]->at(365).y(), 0);
     EXPECT_EQ(state.currentSecurityRN, fiat);  // the last position drawn
+    QApplication::processEvents();
+    QLegend* legend = w->chart()->legend();
+    EXPECT_FALSE(legend->isAttachedToChart());
+    const QRectF plot = w->chart()->plotArea();
+    EXPECT_TRUE(plot.contains(legend->geometry())) << legend->geometry().x() << " " << legend->geometry().y();
+    EXPECT_LT(legend->geometry().left() - plot.left(), plot.right() - legend->geometry().right());
     grab(w, "multiplo.png");
 }
 
@@ -256,6 +264,17 @@ TEST_F(LineChartWindowTest, PrintingGivesTheConfiguredColoursBack) {
     EXPECT_EQ(w->chart()->backgroundBrush().color(), QColor(Qt::black));
     EXPECT_EQ(w->chart()->legend()->brush().color(), QColor(Qt::black));
     for (QAbstractAxis* axis : w->chart()->axes()) EXPECT_EQ(axis->labelsBrush().color(), QColor(255, 255, 0));
+
+    // The paper picture: white in the corner where the screen shows black, no yellow axis left.
+    const QImage paper = w->paperPicture();
+    ASSERT_FALSE(paper.isNull());
+    EXPECT_EQ(paper.pixelColor(2, 2), QColor(Qt::white));
+    bool yellow = false;
+    for (int y = 0; y < paper.height() && !yellow; y += 2)
+        for (int x = 0; x < paper.width() && !yellow; x += 2) yellow = paper.pixelColor(x, y) == QColor(255, 255, 0);
+    EXPECT_FALSE(yellow);
+    EXPECT_EQ(w->chart()->backgroundBrush().color(), QColor(Qt::black));
+    if (const char* dir = std::getenv("KALVIREN_GRAB_DIR")) paper.save(QString::fromLocal8Bit(dir) + "/studio1-carta.png");
 }
 
 TEST_F(LineChartWindowTest, PrintCommandsOfClosedWindowsSaySo) {

@@ -107,7 +107,12 @@ bool LineChartWindow::drawGraph() {
                                           ? QStringLiteral("Elaborazione del Grafico Multiplo ...")
                                           : QStringLiteral("Elaborazione dello Studio Grafico ..."));
         if (!m_state.dataDb) return makeError("Nessun Archivio aperto.");
-        if (m_kind == LineChartKind::Multiple) return m_multiple.build(*m_state.dataDb, config.multiple);
+        if (m_kind == LineChartKind::Multiple) {
+            // Each drawing reads the archive afresh (an update or another database may have come
+            // in between); printing and resizing redraw the kept lines and read nothing.
+            m_multiple.forget();
+            return m_multiple.build(*m_state.dataDb, config.multiple);
+        }
         return linechart::buildStudyChart(*m_state.dataDb, config, static_cast<int>(m_kind));
     }();
     if (!built) {

@@ -76,7 +76,7 @@ private:
     linechart::LineChartData m_empty;                // shown before the first drawing
     app::LinearChartFrame m_shownFrame;              // the colours the chart shows
     bool m_placing = false;
-    linechart::MultipleChartBuilder m_multiple;       // keeps the rows while the range stays the same
+    linechart::MultipleChartBuilder m_multiple;
 };
 
 class LineChartCommands : public QObject {

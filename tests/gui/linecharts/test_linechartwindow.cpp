@@ -200,6 +200,14 @@ TEST_F(LineChartWindowTest, MultipleChartSkipsEmptyPositionsAndKeepsItsCaption) 
     const QRectF plot = w->chart()->plotArea();
     EXPECT_TRUE(plot.contains(legend->geometry())) << legend->geometry().x() << " " << legend->geometry().y();
     EXPECT_LT(legend->geometry().left() - plot.left(), plot.right() - legend->geometry().right());
+
+    // A redraw reads the archive again: a close stored since then shows.
+    const double before = all[0]->at(0).y();
+    state.dataDb->exec("UPDATE Valori SET Chiusura = Chiusura * 2 WHERE RNTitolo=" + std::to_string(eni));
+    state.config.multiple.dato = "VALORE";
+    ASSERT_TRUE(w->drawGraph());
+    EXPECT_NEAR(lines(w)[0]->at(0).y(), 20.0, 1e-4);
+    EXPECT_DOUBLE_EQ(before, 0);  // the total change starts from 0
     grab(w, "multiplo.png");
 }
 

@@ -314,12 +314,12 @@ ConfigSettings defaultConfigSettings(QDate today) {
     lf.coloreBordoGrafico = {64, 64, 64};
     lf.tipoLineaBordoGrafico = QStringLiteral("SINGOLA");
     lf.spessoreLineaBordoGrafico = 1;
-    lf.coloreStitoloGrafico = {0, 0, 0};
+    lf.coloreStitoloGrafico = {255, 255, 255};
     lf.posizioneLegenda = QStringLiteral("ALTO A DESTRA");
     lf.coloreBordoLegenda = {64, 64, 64};
     lf.tipoLineaBordoLegenda = QStringLiteral("SINGOLA");
     lf.spessoreLineaBordoLegenda = 1;
-    lf.coloreStitoloLegenda = {0, 0, 0};
+    lf.coloreStitoloLegenda = {255, 255, 255};
     lf.spessoreLineaAsseX = 1;
     lf.coloreAsseX = {0, 0, 0};
     lf.estensioneLineeAsseX = QStringLiteral("ESTERNA");

@@ -11,6 +11,7 @@
 #include "analysis/chartcommands.h"
 #include "desk/scannerwindow.h"
 #include "desk/expertwindow.h"
+#include "linecharts/linechartwindow.h"
 #include "alarms/levelcommands.h"
 #include "alarms/signalcommands.h"
 #include "portfolio/analysiscommands.h"
@@ -291,6 +292,7 @@ void MainWindow::registerDataWindows() {
     registerChartCommands(*this, m_state, m_prompter);
     registerScannerCommands(*this, m_state, m_prompter);
     registerExpertCommands(*this, m_state, m_prompter);
+    registerLineChartCommands(*this, m_state, m_prompter);
 }
 
 void MainWindow::setUrlOpener(UrlOpener opener) {

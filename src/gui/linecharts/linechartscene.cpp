@@ -235,18 +235,11 @@ void fillLineChart(QChart& chart, const LineChartData& data, const app::LinearCh
     }
 }
 
-QImage renderLineChart(const LineChartData& data, const app::LinearChartFrame& frame, QSize size) {
-    auto* chart = new QChart;
-    QChartView view(chart);  // owns the chart
-    view.setRenderHint(QPainter::Antialiasing);
-    view.setFrameShape(QFrame::NoFrame);
-    view.resize(size);
-    fillLineChart(*chart, data, frame);
-    chart->resize(size);
+void placeCornerLegend(QChart& chart, const LineChartData& data, const app::LinearChartFrame& frame) {
     // Corner and custom legend positions: the legend floats in its corner of the plot area.
     const int position = app::LegendPositionCode(frame.posizioneLegenda);
     if (data.axes.legenda && (position == 0 || position == 2 || position == 5 || position == 7 || position == 8)) {
-        QLegend* legend = chart->legend();
+        QLegend* legend = chart.legend();
         legend->detachFromChart();
         legend->setAlignment(Qt::AlignLeft);  // one entry a line
         // Sized for its entries: one line of text each, the widest text plus the marker.
@@ -258,7 +251,7 @@ QImage renderLineChart(const LineChartData& data, const app::LinearChartFrame& f
             ++entries;
             widest = std::max(widest, metrics.horizontalAdvance(m->label()));
         }
-        const QRectF plot = chart->plotArea();
+        const QRectF plot = chart.plotArea();
         const qreal w = std::min(widest + 56, plot.width() * 0.6);
         const qreal h = std::min(entries * (metrics.height() + 14) + 16, plot.height() * 0.8);
         const bool left = position == 0 || position == 5 || position == 8;
@@ -267,6 +260,17 @@ QImage renderLineChart(const LineChartData& data, const app::LinearChartFrame& f
                                    w, h));
         legend->update();
     }
+}
+
+QImage renderLineChart(const LineChartData& data, const app::LinearChartFrame& frame, QSize size) {
+    auto* chart = new QChart;
+    QChartView view(chart);  // owns the chart
+    view.setRenderHint(QPainter::Antialiasing);
+    view.setFrameShape(QFrame::NoFrame);
+    view.resize(size);
+    fillLineChart(*chart, data, frame);
+    chart->resize(size);
+    placeCornerLegend(*chart, data, frame);
     QCoreApplication::processEvents();
     return view.grab().toImage();
 }

@@ -20,6 +20,10 @@ namespace kalviren::gui {
 // labels, the value axis, the legend and the colours of `frame`.
 void fillLineChart(QChart& chart, const linechart::LineChartData& data, const app::LinearChartFrame& frame);
 
+// Corner and custom legend positions: the legend floats in its corner of the plot area, sized for
+// its entries. Run once the chart has its size and layout, and again when the plot area moves.
+void placeCornerLegend(QChart& chart, const linechart::LineChartData& data, const app::LinearChartFrame& frame);
+
 // The chart drawn offscreen into an image of `size` pixels (needs a QApplication).
 QImage renderLineChart(const linechart::LineChartData& data, const app::LinearChartFrame& frame, QSize size);
 

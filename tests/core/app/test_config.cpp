@@ -126,6 +126,8 @@ ConfigSettings sampleSettings() {
     s.analysis.fondi.coloreBordo = {1, 2, 3};
     s.analysis.fondi.stileMM3 = "TRATTO PUNTO";
     s.analysis.fondi.coloreEquityLine = {128, 0, 128};
+    s.linear.coloreStitoloGrafico = {255, 255, 255};  // a white chart and legend, as a new configuration has
+    s.linear.coloreStitoloLegenda = {255, 255, 255};
     s.linear.spessoreLineaBordoGrafico = 2;
     s.linear.giustificazioneEtichettaAsseX = true;
     s.linear.coloreLineeSecondarieGrigliaY = {224, 224, 224};

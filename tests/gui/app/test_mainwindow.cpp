@@ -174,7 +174,7 @@ TEST_F(MainWindowTest, CommandTipTruthTable) {
         QTest::keyClick(&w, Qt::Key_Escape);
         return w.result() == QDialog::Accepted;
     };
-    window->announcePrintableWindow("studio1");  // as the study chart will once it is built
+    window->announcePrintableWindow("studio1");  // as the study chart does while it is open
     const std::vector<Case> cases = {
         {"level off", {0, 0, 0, 0}, "UPDATE ToolTip SET Flag=-1", continueButton, false, true, false},
         {"level on, flag set, continue", {0, 1, 0, 0}, "UPDATE ToolTip SET Flag=-1", continueButton, true, true, false},

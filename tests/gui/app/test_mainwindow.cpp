@@ -309,7 +309,7 @@ TEST_F(MainWindowTest, PreferencesRunTheMetaStockOptionsThroughTheirCommand) {
 
     drive = [&](gui::PreferencesDialog& d) {
         EXPECT_TRUE(d.metaStockOptionsButton()->isEnabled());
-        EXPECT_FALSE(d.internetOptionsButton()->isEnabled()) << "the internet options window is not built yet";
+        EXPECT_TRUE(d.internetOptionsButton()->isEnabled()) << "the internet options window is built";
         d.metaStockOptionsButton()->click();
     };
     window->openPreferences();

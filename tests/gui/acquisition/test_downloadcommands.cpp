@@ -1,0 +1,222 @@
+// The daily download commands on a main window over a temporary program folder, against a local
+// HTTP server on 127.0.0.1: the securities and funds updates write the served pages and leave the
+// status bar and the progress bar at rest, a busy archive refuses them in the status bar, the
+// cyclic toggle keeps its menu check mark and toolbar button in step, and the timer's ticks at set
+// clock times start the cyclic and the timed updates only when they are due.
+
+#include "acquisition/downloadcommands.h"
+#include "acquisition/downloadjob.h"
+#include "app/mainwindow.h"
+#include "app/startup.h"
+#include "gui/scriptedprompter.h"
+#include "support/testsupport.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+using namespace kalviren;
+using kalviren::test::ScriptedPrompter;
+using kalviren::test::TempFolder;
+
+namespace {
+
+// Serves `pages` by path (with the query); "/stall" never answers; anything else is a 404.
+class LocalServer {
+public:
+    LocalServer() {
+        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection())
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+        });
+    }
+    QString url(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path); }
+
+    std::map<QString, QByteArray> pages;
+    QStringList requested;
+
+private:
+    void answer(QTcpSocket* socket) {
+        QByteArray& buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        if (!buffer.contains("\r\n\r\n")) return;
+        const QString target = QString::fromLatin1(buffer.split('\n').value(0).split(' ').value(1));
+        buffer.clear();
+        requested << target;
+        if (target == "/stall") return;
+        const auto page = pages.find(target);
+        const bool found = page != pages.end();
+        const QByteArray body = found ? page->second : QByteArray("not found");
+        socket->write((found ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n") + QByteArray("Content-Length: ") +
+                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    std::map<QTcpSocket*, QByteArray> m_buffers;
+};
+
+const QByteArray kSecurities =
+    "\"ENI.MI\",10.5,\"6/29/2007\",\"17:35\",+0.5,10.2,10.6,10.1,123400\r\n"
+    "\"ISP.MI\",4,\"6/29/2007\",\"17:35\",-1,4.5,4.6,3.9,5000\r\n";
+const QByteArray kFunds = "\"FONDO1\",7.25,\"6/29/2007\",\"17:35\",0.25,7,7.3,7,0\r\n";
+
+// Friday 11 December 2026.
+QDateTime at(int h, int m, int day = 11) { return QDateTime(QDate(2026, 12, day), QTime(h, m)); }
+
+class DownloadCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, tmp.path() + "settings");
+        auto r = app::startupCore(state, {tmp.path() + "home/", QString(), QDate(2026, 12, 11)});
+        ASSERT_TRUE(r.ok()) << r.error().message;
+        state.introFlags = {0, 0, 0, 0};  // no command tips
+        state.config.startup.connessioneInternet = 1;
+        auto& s = state.updateSettings;
+        s.importa = -1;
+        s.creaTitoli = -1;
+        s.testAllarmi = 0;
+        s.cancellaTXT = 0;
+        s.sell1 = "0";
+        s.dwnldYahoo.fill(0);
+        s.minutiIntAgg = 5;
+        server.pages["/titoli"] = kSecurities;
+        server.pages["/fondi"] = kFunds;
+        state.pageListT = {{1, "Paniere A", "B_A.TXT", server.url("/titoli")}, {2, "Lenta", "B_LENTA.TXT", server.url("/stall")}};
+        state.pageListF = {{1, "Fondi", "F_A.TXT", server.url("/fondi")}};
+        s.listaPagineT = "10";
+        s.listaPagineF = "1";
+        window = std::make_unique<gui::MainWindow>(state, regional, prompter);
+        window->load();
+        window->busy().setPauseLength(std::chrono::milliseconds(0));
+        downloads().setPageTimeout(300);
+        downloads().setClock([] { return at(9, 0); });
+    }
+
+    gui::DownloadCommands& downloads() { return window->downloads(); }
+
+    std::int64_t count(const std::string& sql) {
+        store::Statement st(*state.dataDb, sql);
+        EXPECT_TRUE(st.step());
+        return st.getInt64(0);
+    }
+
+    TempFolder tmp;
+    app::AppState state;
+    app::RegionalSwap regional;
+    ScriptedPrompter prompter;
+    LocalServer server;
+    std::unique_ptr<gui::MainWindow> window;
+};
+
+}  // namespace
+
+TEST_F(DownloadCommandsTest, UpdateCommandsWriteTheServedPagesAndLeaveTheBarsAtRest) {
+    ASSERT_TRUE(window->action("scaricaTitoli")->isEnabled());
+    ASSERT_TRUE(window->action("scaricaFondi")->isEnabled());
+    ASSERT_TRUE(window->runCommand("scaricaTitoli"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Valori"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Titoli WHERE Ticker3 IN ('ENI.MI', 'ISP.MI') AND Paniere = 'Paniere A'"), 2);
+    EXPECT_EQ(window->statusPanel(1)->text(), "Nessun Portafoglio Attivo.");
+    EXPECT_EQ(window->progressBar()->value(), 0);
+    EXPECT_FALSE(state.batchJobRunning);
+    EXPECT_EQ(server.requested, QStringList{"/titoli"}) << "only the selected page";
+
+    ASSERT_TRUE(window->runCommand("scaricaFondi"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Valori JOIN Titoli ON Titoli.RN = RNTitolo WHERE Ticker3 = 'FONDO1'"), 1);
+    EXPECT_TRUE(prompter.shown.empty()) << "no box during an update";
+}
+
+TEST_F(DownloadCommandsTest, AStalledPageIsLoggedWithoutABoxAndTheOthersAreWritten) {
+    state.updateSettings.listaPagineT = "11";
+    const auto report = downloads().runUpdate(acquisition::QuoteKind::Securities);
+    ASSERT_TRUE(report.has_value());
+    ASSERT_EQ(report->failures.size(), 1u);
+    EXPECT_EQ(report->failures[0].fileName, "B_LENTA.TXT");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Valori"), 2);
+    EXPECT_TRUE(test::readAll(state.tempDir + "Scaricamenti.log").contains("B_LENTA.TXT"));
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(DownloadCommandsTest, ABusyArchiveRefusesTheUpdateInTheStatusBar) {
+    state.batchJobRunning = true;
+    EXPECT_FALSE(downloads().runUpdate(acquisition::QuoteKind::Securities).has_value());
+    EXPECT_TRUE(window->statusPanel(1)->text().startsWith("Un'altra elaborazione è in corso"));
+    EXPECT_TRUE(server.requested.isEmpty());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Valori"), 0);
+    EXPECT_TRUE(state.batchJobRunning) << "the running job keeps its flag";
+}
+
+TEST_F(DownloadCommandsTest, CyclicToggleKeepsMenuAndToolbarInStep) {
+    QAction* menu = window->action("scaricaCiclico");
+    auto* button = window->toolBar()->findChild<QToolButton*>("bt_scaricaCiclico");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(menu->isEnabled() && menu->isCheckable() && button->isEnabled());
+    EXPECT_FALSE(menu->isChecked());
+    EXPECT_FALSE(button->isChecked());
+    menu->trigger();
+    EXPECT_TRUE(menu->isChecked());
+    EXPECT_TRUE(button->isChecked());
+    button->click();
+    EXPECT_FALSE(menu->isChecked());
+    EXPECT_FALSE(button->isChecked());
+    button->click();
+    EXPECT_TRUE(menu->isChecked());
+    EXPECT_TRUE(downloads().cyclicOn());
+    EXPECT_TRUE(server.requested.isEmpty()) << "the toggle itself downloads nothing";
+}
+
+TEST_F(DownloadCommandsTest, CyclicStartsCheckedWhenItsSettingAsks) {
+    state.updateSettings.buy1 = "0,09:55,17:50,0,1,0,0,17:55";
+    gui::MainWindow second(state, regional, prompter);
+    EXPECT_TRUE(second.action("scaricaCiclico")->isChecked());
+    EXPECT_TRUE(second.toolBar()->findChild<QToolButton*>("bt_scaricaCiclico")->isChecked());
+}
+
+TEST_F(DownloadCommandsTest, TimerTicksRunTheCyclicUpdateOnlyWhenDue) {
+    state.updateSettings.buy1 = "1,09:55,17:50,1,0,0,0,17:55";
+    downloads().timerTick(at(10, 0));
+    EXPECT_TRUE(server.requested.isEmpty()) << "the toggle is off";
+
+    downloads().setCyclicOn(true);
+    downloads().setClock([] { return at(9, 0); });
+    struct Case {
+        QDateTime now;
+        int requests;  // total so far
+        const char* why;
+    };
+    const Case cases[] = {
+        {at(9, 4), 0, "not five minutes since the start"},
+        {at(9, 30), 0, "before the window"},
+        {at(10, 0), 1, "inside the window, due"},
+        {at(10, 3), 1, "three minutes after the last run"},
+        {at(10, 6), 2, "due again"},
+        {at(18, 0), 2, "after the window"},
+        {at(11, 0, 12), 2, "a Saturday"},
+    };
+    for (const Case& c : cases) {
+        downloads().timerTick(c.now);
+        EXPECT_EQ(server.requested.size(), c.requests) << c.why;
+    }
+}
+
+TEST_F(DownloadCommandsTest, TimedLaunchRunsOnceInItsMinuteWithTheFunds) {
+    state.updateSettings.buy1 = "0,09:55,17:50,0,0,1,1,17:55";
+    for (int second = 0; second < 60; second += 10)
+        downloads().timerTick(QDateTime(QDate(2026, 12, 11), QTime(17, 55, second)));
+    EXPECT_EQ(server.requested, (QStringList{"/titoli", "/fondi"}));
+    downloads().timerTick(at(17, 56));
+    downloads().timerTick(QDateTime(QDate(2026, 12, 12), QTime(17, 55)));
+    EXPECT_EQ(server.requested.size(), 2) << "not again after the minute, not on a Saturday";
+}

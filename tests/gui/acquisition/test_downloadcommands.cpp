@@ -18,6 +18,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -140,6 +141,12 @@ TEST_F(DownloadCommandsTest, UpdateCommandsWriteTheServedPagesAndLeaveTheBarsAtR
 
 TEST_F(DownloadCommandsTest, AStalledPageIsLoggedWithoutABoxAndTheOthersAreWritten) {
     state.updateSettings.listaPagineT = "11";
+    // KALVIREN_GRAB_DIR: a picture of the main window while it waits on the stalled page.
+    if (const QString dir = qEnvironmentVariable("KALVIREN_GRAB_DIR"); !dir.isEmpty()) {
+        window->resize(1000, 600);
+        window->show();
+        QTimer::singleShot(150, window.get(), [this, dir] { window->grab().save(dir + "/scaricamento-in-corso.png"); });
+    }
     const auto report = downloads().runUpdate(acquisition::QuoteKind::Securities);
     ASSERT_TRUE(report.has_value());
     ASSERT_EQ(report->failures.size(), 1u);

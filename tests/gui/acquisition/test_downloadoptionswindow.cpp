@@ -107,6 +107,11 @@ TEST_F(DownloadOptionsTest, ShowsTheSavedSettings) {
         w.windowCheck()->setChecked(false);
         EXPECT_FALSE(w.fromBox()->isEnabled());
         EXPECT_FALSE(w.toBox()->isEnabled());
+        // KALVIREN_GRAB_DIR: a picture of the window to look at.
+        if (const QString dir = qEnvironmentVariable("KALVIREN_GRAB_DIR"); !dir.isEmpty()) {
+            w.adjustSize();
+            w.grab().save(dir + "/opzioni-internet.png");
+        }
         w.cancelButton()->click();
     });
 }

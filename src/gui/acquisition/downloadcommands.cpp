@@ -2,6 +2,7 @@
 
 #include "acquisition/downloadjob.h"
 #include "acquisition/downloadoptionswindow.h"
+#include "acquisition/historywindows.h"
 #include "app/mainwindow.h"
 #include "store/securitypicker.h"
 
@@ -62,6 +63,62 @@ DownloadCommands::DownloadCommands(MainWindow& window, app::AppState& state, Pro
     }
     m_window.setCommandHandler("scaricaCiclico", [] {});
     m_window.setCommandHandler("opzioniInternet", [this] { openOptions(); });
+    m_window.setCommandHandler("datiStorici", [this] { openHistory(); });
+}
+
+HistoryProgressWindow* DownloadCommands::progressWindow() const {
+    return qobject_cast<HistoryProgressWindow*>(m_progressWindow.data());
+}
+
+void DownloadCommands::openHistory() {
+    std::vector<std::size_t> pages;
+    {
+        HistoryWindow w(m_state, m_prompter, &m_window);
+        if (m_runHistory) {
+            m_runHistory(w);
+        } else {
+            w.exec();
+        }
+        if (w.result() != QDialog::Accepted) return;
+        pages = w.selectedPages();
+    }
+    runHistory(pages);
+}
+
+std::optional<acquisition::JobReport> DownloadCommands::runHistory(const std::vector<std::size_t>& pages) {
+    if (m_state.batchJobRunning) {
+        m_window.setStatusText("Un'altra elaborazione è in corso: attenderne la fine prima di avviare lo scaricamento ...");
+        return std::nullopt;
+    }
+    auto* progress = new HistoryProgressWindow;
+    m_window.addChildWindow(progress);
+    progress->show();
+    m_progressWindow = progress;
+    progress->setRunning(true);
+    BusyScope busy(m_window.busy(), "Scaricamento elenchi dei Panieri e Indici selezionati ...");
+    for (SecurityPicker* picker : m_window.findChildren<SecurityPicker*>()) picker->unload();
+
+    acquisition::HistoryOptions options;
+    options.from = m_state.historyFrom;
+    options.to = m_state.historyTo;
+    if (m_historyEndpoint.isValid()) options.endpoint = m_historyEndpoint;
+    options.pages = pages;
+    QPointer<HistoryProgressWindow> shown(progress);
+    acquisition::JobCallbacks cb;
+    cb.status = [this](const QString& text) { m_window.setStatusText(text); };
+    cb.progress = m_window.busy().progressCallback();
+    cb.line = [shown](const QString& text) {
+        if (shown) shown->addLine(text);
+    };
+    cb.yield = [] { QCoreApplication::processEvents(); };
+    cb.stopRequested = [shown] { return shown && shown->stopRequested(); };
+    auto done = acquisition::RunHistoricalDownload(m_state, options, *m_fetcher, cb, now());
+    if (shown) shown->setRunning(false);
+    if (!done) {
+        m_window.busy().ShowStatusPause(QString::fromStdString(done.error().message));
+        return std::nullopt;
+    }
+    return *done;
 }
 
 DownloadCommands::~DownloadCommands() = default;

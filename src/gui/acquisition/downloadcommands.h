@@ -14,11 +14,14 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
+#include <QUrl>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kalviren::acquisition {
 class PageFetcher;
@@ -29,6 +32,8 @@ enum class QuoteKind;
 namespace kalviren::gui {
 
 class DownloadOptionsWindow;
+class HistoryWindow;
+class HistoryProgressWindow;
 class MainWindow;
 
 class DownloadCommands : public QObject {
@@ -48,6 +53,16 @@ public:
     bool openOptions();
     // Tests drive the options window instead of waiting on it.
     void setOptionsRunner(std::function<void(DownloadOptionsWindow&)> runner) { m_runOptions = std::move(runner); }
+
+    // "datiStorici": the historical download window, then the run with its progress window.
+    void openHistory();
+    // The run over the selected pages of the security list and the saved period; the progress
+    // window stays open afterwards. Nothing when another batch job is running.
+    std::optional<acquisition::JobReport> runHistory(const std::vector<std::size_t>& pages);
+    void setHistoryRunner(std::function<void(HistoryWindow&)> runner) { m_runHistory = std::move(runner); }
+    // The address of the history files (tests: the local server); the service's own when not set.
+    void setHistoryEndpoint(const QUrl& url) { m_historyEndpoint = url; }
+    HistoryProgressWindow* progressWindow() const;
 
     bool cyclicOn() const;
     void setCyclicOn(bool on);
@@ -82,6 +97,9 @@ private:
     std::function<void()> m_afterUpdate;
     std::function<QDateTime()> m_clock;
     std::function<void(DownloadOptionsWindow&)> m_runOptions;
+    std::function<void(HistoryWindow&)> m_runHistory;
+    QUrl m_historyEndpoint;
+    QPointer<QWidget> m_progressWindow;  // a HistoryProgressWindow
 };
 
 // What the lead's main window calls: a DownloadCommands child of `window`, with its commands registered.

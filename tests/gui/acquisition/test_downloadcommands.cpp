@@ -6,6 +6,8 @@
 
 #include "acquisition/downloadcommands.h"
 #include "acquisition/downloadjob.h"
+#include "acquisition/historywindows.h"
+#include "store/systemtables.h"
 #include "app/mainwindow.h"
 #include "app/startup.h"
 #include "gui/scriptedprompter.h"
@@ -13,6 +15,9 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QProgressBar>
 #include <QSettings>
 #include <QTcpServer>
@@ -226,4 +231,84 @@ TEST_F(DownloadCommandsTest, TimedLaunchRunsOnceInItsMinuteWithTheFunds) {
     downloads().timerTick(at(17, 56));
     downloads().timerTick(QDateTime(QDate(2026, 12, 12), QTime(17, 55)));
     EXPECT_EQ(server.requested.size(), 2) << "not again after the minute, not on a Saturday";
+}
+
+// ---- Historical download ---------------------------------------------------------------------------
+
+TEST_F(DownloadCommandsTest, HistoryWindowRefusesBadDatesByNameAndSavesNothing) {
+    ASSERT_TRUE(window->action("datiStorici")->isEnabled());
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* named;
+    };
+    const Case cases[] = {{"32/01/2007", "28/12/2007", "Dal:"}, {"05/03/2002", "abc", "Al:"},
+                          {"", "28/12/2007", "Dal:"},          {"28/12/2007", "05/03/2002", "segue"}};
+    for (const Case& c : cases) {
+        prompter.shown.clear();
+        downloads().setHistoryRunner([&c](gui::HistoryWindow& w) {
+            w.pages()->item(1)->setSelected(true);
+            w.fromBox()->setText(c.from);
+            w.toBox()->setText(c.to);
+            w.startButton()->click();
+            EXPECT_NE(w.result(), QDialog::Accepted);
+            w.reject();
+        });
+        downloads().openHistory();
+        ASSERT_EQ(prompter.shown.size(), 1u) << c.from << " " << c.to;
+        EXPECT_TRUE(prompter.shown[0].text.contains(c.named)) << prompter.shown[0].text.toStdString();
+        EXPECT_EQ(state.updateSettings.listaPagineT, "10") << "nothing saved";
+        EXPECT_TRUE(server.requested.isEmpty());
+        EXPECT_EQ(downloads().progressWindow(), nullptr);
+    }
+}
+
+TEST_F(DownloadCommandsTest, HistoryRunFillsTheSecuritiesAndListsItsProgress) {
+    const QDate from(2002, 3, 5), to(2007, 12, 28);
+    const QString eni = "/table.csv?s=ENI.MI&a=2&b=5&c=2002&d=11&e=28&f=2007&g=d.csv";
+    server.pages[eni] = "Date,Open,High,Low,Close,Volume,Adj Close\n28-Jun-07,10,10.1,9.9,10,100,10\n27-Jun-07,8,8.1,7.9,8,100,8\n";
+    downloads().setHistoryEndpoint(QUrl(server.url("/table.csv")));
+    downloads().setHistoryRunner([](gui::HistoryWindow& w) {
+        EXPECT_EQ(w.windowTitle(), "Scaricamento ed importazione Dati Storici da Yahoo ...");
+        EXPECT_TRUE(w.pages()->item(0)->isSelected());
+        w.fromBox()->setText("5/3/2002");
+        w.toBox()->setText("28/12/2007");
+        w.startButton()->click();
+    });
+    ASSERT_TRUE(window->runCommand("datiStorici"));
+    EXPECT_EQ(state.historyFrom, from);
+    EXPECT_EQ(state.historyTo, to);
+    EXPECT_EQ(store::readSystemSettings(*state.systemDb)->update.listaPagineT, "10");
+    EXPECT_TRUE(server.requested.contains(eni)) << server.requested.join(' ').toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Valori JOIN Titoli ON Titoli.RN = RNTitolo WHERE Ticker3 = 'ENI.MI'"), 3);
+    gui::HistoryProgressWindow* progress = downloads().progressWindow();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->windowTitle(), "Stato di avanzamento del Caricamento ...");
+    ASSERT_GT(progress->lines()->count(), 2);
+    EXPECT_TRUE(progress->lines()->item(0)->text().endsWith("  Inizio caricamento dati storici da fonte Yahoo ..."));
+    EXPECT_TRUE(progress->lines()->item(progress->lines()->count() - 1)->text().endsWith("  Fine Elaborazione !"));
+    EXPECT_TRUE(progress->closeButton()->isEnabled()) << "the run is over";
+    EXPECT_FALSE(progress->stopButton()->isEnabled());
+    EXPECT_FALSE(state.batchJobRunning);
+    if (const QString dir = qEnvironmentVariable("KALVIREN_GRAB_DIR"); !dir.isEmpty()) {
+        window->resize(1000, 600);
+        window->show();
+        progress->parentWidget()->resize(620, 400);
+        window->grab().save(dir + "/storici-avanzamento.png");
+    }
+}
+
+TEST_F(DownloadCommandsTest, HistoryStopButtonEndsTheRunBetweenPages) {
+    state.pageListT[1].address = server.url("/titoli");
+    state.updateSettings.listaPagineT = "11";
+    downloads().setHistoryEndpoint(QUrl(server.url("/table.csv")));
+    // The stop is pressed as soon as the progress window shows its first line.
+    QTimer::singleShot(0, window.get(), [this] {
+        if (auto* p = downloads().progressWindow()) p->stopButton()->click();
+    });
+    const auto report = downloads().runHistory({0, 1});
+    ASSERT_TRUE(report.has_value());
+    EXPECT_TRUE(report->stopped);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Valori"), 0) << "stopped during the downloads: nothing imported";
+    EXPECT_TRUE(downloads().progressWindow()->lines()->findItems("Caricamento interrotto dall'Utente !", Qt::MatchEndsWith).size() == 1);
 }

@@ -127,7 +127,7 @@ TEST_F(MainWindowTest, MenusFollowTheMapAndUnbuiltCommandsAreDisabled) {
                               "apriDatabase", "compattaDatabase", "eliminaPaniere", "graficoAT", "scansione",
                               "sistemaEsperto", "stampaSistemaEsperto"})
         EXPECT_TRUE(window->action(built)->isEnabled()) << built;
-    for (const char* later : {"datiStorici", "wizard"})
+    for (const char* later : {"wizard"})
         EXPECT_FALSE(window->action(later)->isEnabled()) << later;
     EXPECT_FALSE(window->runCommand("wizard")) << "a disabled command never runs";
 

@@ -73,7 +73,7 @@ HistoryProgressWindow* DownloadCommands::progressWindow() const {
 void DownloadCommands::openHistory() {
     std::vector<std::size_t> pages;
     {
-        HistoryWindow w(m_state, m_prompter, &m_window);
+        HistoryWindow w(m_state, m_prompter, &m_window.calendar(), &m_window);
         if (m_runHistory) {
             m_runHistory(w);
         } else {

@@ -3,8 +3,10 @@
 #include "acquisition/downloadoptionswindow.h"
 #include "base/dates.h"
 #include "store/systemtables.h"
+#include "widgets/calendar.h"
 #include "widgets/fixedfont.h"
 
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,8 +21,11 @@ namespace {
 constexpr int kPageIndexRole = Qt::UserRole + 1;
 }
 
-HistoryWindow::HistoryWindow(app::AppState& state, Prompter& prompter, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_state(state), m_prompter(prompter) {
+HistoryWindow::HistoryWindow(app::AppState& state, Prompter& prompter, CalendarService* calendar, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_state(state),
+      m_prompter(prompter),
+      m_calendar(calendar) {
     setWindowTitle("Scaricamento ed importazione Dati Storici da Yahoo ...");
     setModal(true);
     ++m_state.dataWindowsOpen;
@@ -62,11 +67,31 @@ HistoryWindow::HistoryWindow(app::AppState& state, Prompter& prompter, QWidget* 
     buttons->addWidget(m_start);
     buttons->addWidget(m_cancel);
     layout->addLayout(buttons);
+    if (m_calendar) {
+        m_calendar->registerTarget(kCalendarHistoryFrom, m_from);
+        m_calendar->registerTarget(kCalendarHistoryTo, m_to);
+        m_from->installEventFilter(this);
+        m_to->installEventFilter(this);
+    }
     connect(m_start, &QPushButton::clicked, this, &HistoryWindow::start);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-HistoryWindow::~HistoryWindow() { --m_state.dataWindowsOpen; }
+HistoryWindow::~HistoryWindow() {
+    if (m_calendar) {
+        m_calendar->removeTarget(kCalendarHistoryFrom);
+        m_calendar->removeTarget(kCalendarHistoryTo);
+    }
+    --m_state.dataWindowsOpen;
+}
+
+bool HistoryWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (m_calendar && event->type() == QEvent::MouseButtonDblClick && (watched == m_from || watched == m_to)) {
+        m_calendar->PickDate(watched == m_from ? kCalendarHistoryFrom : kCalendarHistoryTo, QDate(), this);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
 
 std::vector<std::size_t> HistoryWindow::selectedPages() const {
     std::vector<std::size_t> pages;

@@ -16,10 +16,17 @@ class QPushButton;
 
 namespace kalviren::gui {
 
+class CalendarService;
+
+// The calendar modes of the "Dal:" and "Al:" boxes.
+inline constexpr int kCalendarHistoryFrom = 29;
+inline constexpr int kCalendarHistoryTo = 30;
+
 class HistoryWindow : public QDialog {
     Q_OBJECT
 public:
-    HistoryWindow(app::AppState& state, Prompter& prompter, QWidget* parent = nullptr);
+    // A double click on "Dal:" or "Al:" opens `calendar`'s picker on that box (when given).
+    HistoryWindow(app::AppState& state, Prompter& prompter, CalendarService* calendar = nullptr, QWidget* parent = nullptr);
     ~HistoryWindow() override;
 
     // The selected pages, as indices into the page list in list order (valid once accepted).
@@ -31,11 +38,15 @@ public:
     QPushButton* startButton() const { return m_start; }
     QPushButton* cancelButton() const { return m_cancel; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void start();
 
     app::AppState& m_state;
     Prompter& m_prompter;
+    CalendarService* m_calendar = nullptr;
     QListWidget* m_pages = nullptr;
     QLineEdit* m_from = nullptr;
     QLineEdit* m_to = nullptr;

@@ -8,6 +8,7 @@
 #include "acquisition/downloadjob.h"
 #include "acquisition/historywindows.h"
 #include "store/systemtables.h"
+#include "widgets/calendar.h"
 #include "app/mainwindow.h"
 #include "app/startup.h"
 #include "gui/scriptedprompter.h"
@@ -23,6 +24,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QToolBar>
+#include <QCalendarWidget>
+#include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -311,4 +315,22 @@ TEST_F(DownloadCommandsTest, HistoryStopButtonEndsTheRunBetweenPages) {
     EXPECT_TRUE(report->stopped);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Valori"), 0) << "stopped during the downloads: nothing imported";
     EXPECT_TRUE(downloads().progressWindow()->lines()->findItems("Caricamento interrotto dall'Utente !", Qt::MatchEndsWith).size() == 1);
+}
+
+TEST_F(DownloadCommandsTest, HistoryDateBoxesOpenTheCalendarOnADoubleClick) {
+    QDate openedOn;
+    window->calendar().setRunner([&](gui::CalendarDialog& d) {
+        openedOn = d.calendar()->selectedDate();
+        d.calendar()->setSelectedDate(QDate(2002, 3, 5));
+        QTest::keyClick(d.calendar()->findChild<QTableView*>(), Qt::Key_Return);
+    });
+    downloads().setHistoryRunner([](gui::HistoryWindow& w) {
+        w.fromBox()->setText("01/02/2001");
+        QTest::mouseDClick(w.fromBox(), Qt::LeftButton);
+        EXPECT_EQ(w.fromBox()->text(), "05/03/2002");
+        w.reject();
+    });
+    downloads().openHistory();
+    EXPECT_EQ(openedOn, QDate(2001, 2, 1)) << "the calendar opens on the box's date";
+    EXPECT_TRUE(server.requested.isEmpty());
 }

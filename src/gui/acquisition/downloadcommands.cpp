@@ -64,6 +64,46 @@ DownloadCommands::DownloadCommands(MainWindow& window, app::AppState& state, Pro
     m_window.setCommandHandler("scaricaCiclico", [] {});
     m_window.setCommandHandler("opzioniInternet", [this] { openOptions(); });
     m_window.setCommandHandler("datiStorici", [this] { openHistory(); });
+    if (QAction* realTimeCyclic = m_window.action("tbCiclico")) realTimeCyclic->setCheckable(true);
+    m_window.setCommandHandler("tbRealTime", [this] { runRealTime(); });
+    m_window.setCommandHandler("tbCiclico", [] {});
+}
+
+bool DownloadCommands::realTimeCyclicOn() const {
+    const QAction* a = m_window.action("tbCiclico");
+    return a && a->isVisible() && a->isChecked();
+}
+
+std::optional<acquisition::JobReport> DownloadCommands::runRealTime() {
+    if (m_state.batchJobRunning) {
+        m_window.setStatusText("Un'altra elaborazione è in corso: attenderne la fine prima di avviare l'aggiornamento ...");
+        return std::nullopt;
+    }
+    BusyScope busy(m_window.busy(), "Scaricamento Dati di Borsa Real Time da Internet ...");
+    const auto settings = app::openUserSettings();
+    const acquisition::RealTimeSettings service = acquisition::readRealTimeSettings(*settings);
+    acquisition::JobCallbacks cb;
+    cb.status = [this](const QString& text) { m_window.setStatusText(text); };
+    cb.progress = m_window.busy().progressCallback();
+    cb.yield = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    const QDateTime at = now();
+    Result<acquisition::JobReport> done = [&] {
+        JobAlarmTestsOff off(m_state.updateSettings, static_cast<bool>(m_afterUpdate));
+        return acquisition::RunRealTimeUpdate(m_state, service, *m_fetcher, cb, at);
+    }();
+    if (!done) {
+        m_window.busy().ShowStatusPause(QString::fromStdString(done.error().message));
+        return std::nullopt;
+    }
+    if (m_afterUpdate) {
+        app::BatchJobFlag flag(m_state);
+        m_afterUpdate();
+    }
+    m_window.busy().ShowStatusPause(done->failures.empty()
+                                        ? QStringLiteral("Fine Elaborazione !")
+                                        : QStringLiteral("Fine Elaborazione con errori: aggiornamento Real Time non scaricato "
+                                                         "(causa in Temp/Scaricamenti.log)"));
+    return *done;
 }
 
 HistoryProgressWindow* DownloadCommands::progressWindow() const {
@@ -187,6 +227,7 @@ void DownloadCommands::timerTick(const QDateTime& at) {
     const acquisition::CyclicSettings settings = acquisition::parseBuy1(m_state.updateSettings.buy1);
     const acquisition::UpdateTimer::Due due = m_timer.tick(at, settings, m_state.updateSettings.minutiIntAgg);
     if (due.cyclic && cyclicOn()) runUpdate(acquisition::QuoteKind::Securities);
+    if (due.cyclic && realTimeCyclicOn()) runRealTime();
     if (due.timed) {
         runUpdate(acquisition::QuoteKind::Securities);
         if (due.timedFunds) runUpdate(acquisition::QuoteKind::Funds);

@@ -64,6 +64,12 @@ public:
     void setHistoryEndpoint(const QUrl& url) { m_historyEndpoint = url; }
     HistoryProgressWindow* progressWindow() const;
 
+    // "tbRealTime": the real-time update, with the service and account of the per-user settings
+    // (group "TempoReale"); the account travels only in the request's Authorization header.
+    std::optional<acquisition::JobReport> runRealTime();
+    // "tbCiclico": the cyclic real-time update's toggle (menu check mark).
+    bool realTimeCyclicOn() const;
+
     bool cyclicOn() const;
     void setCyclicOn(bool on);
 

@@ -334,3 +334,23 @@ TEST_F(DownloadCommandsTest, HistoryDateBoxesOpenTheCalendarOnADoubleClick) {
     EXPECT_EQ(openedOn, QDate(2001, 2, 1)) << "the calendar opens on the box's date";
     EXPECT_TRUE(server.requested.isEmpty());
 }
+
+// ---- Real time ------------------------------------------------------------------------------------
+
+TEST_F(DownloadCommandsTest, RealTimeUpdateNeverShowsTheAccount) {
+    state.config.startup.attivazioneTB = 1;
+    auto settings = app::openUserSettings();
+    settings->setValue("TempoReale/Indirizzo", server.url(""));
+    settings->setValue("TempoReale/Utente", "utentesg");
+    settings->setValue("TempoReale/Password", "parolasgr");
+    settings->sync();
+    const QString request = "/~wsapi/cligibwpsw.dll?app=bw&action=update&dodi=DO&typ=AM";
+    server.pages[request] = QByteArray("ENI,x,06/29/07,10,11,9,10.5,1000\r\n").repeated(3);
+    ASSERT_TRUE(window->action("tbCiclico")->isCheckable());
+    const auto report = downloads().runRealTime();
+    ASSERT_TRUE(report.has_value());
+    EXPECT_EQ(server.requested, QStringList{request});
+    EXPECT_FALSE(window->statusPanel(1)->text().contains("parolasgr"));
+    EXPECT_FALSE(test::readAll(state.tempDir + "Scaricamenti.log").contains("parolasgr"));
+    EXPECT_TRUE(prompter.shown.empty());
+}

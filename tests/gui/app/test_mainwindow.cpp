@@ -146,7 +146,7 @@ TEST_F(MainWindowTest, RealTimeCommandsAppearOnlyWithTheirSetting) {
     makeWindow();
     EXPECT_TRUE(window->action("tbRealTime")->isVisible());
     EXPECT_TRUE(window->action("tbCiclico")->isVisible());
-    EXPECT_FALSE(window->action("tbRealTime")->isEnabled()) << "shown, but its window comes later";
+    EXPECT_TRUE(window->action("tbRealTime")->isEnabled());
 }
 
 TEST_F(MainWindowTest, CommandTipTruthTable) {

@@ -7,6 +7,7 @@
 #include "app/passworddialog.h"
 #include "app/preferencesdialog.h"
 #include "app/startup.h"
+#include "acquisition/downloadcommands.h"
 #include "acquisition/metastockcommands.h"
 #include "analysis/chartcommands.h"
 #include "desk/scannerwindow.h"
@@ -198,7 +199,12 @@ void MainWindow::buildToolBar() {
             button->setEnabled(a->isEnabled());
             connect(a, &QAction::changed, button, [button, a] { button->setEnabled(a->isEnabled()); });
         }
-        connect(button, &QToolButton::clicked, this, [this, command] { runCommand(command); });
+        connect(button, &QToolButton::clicked, this, [this, command] {
+            // A toggle's button flips its command's check mark as the menu entry does; a cancelled
+            // tip flips it back.
+            if (QAction* a = action(command); a && a->isCheckable()) a->setChecked(!a->isChecked());
+            runCommand(command);
+        });
         if (!b.dropDown.empty()) {
             auto* drop = new QMenu(button);
             for (const app::ToolbarDropItem& d : b.dropDown) {
@@ -293,6 +299,8 @@ void MainWindow::registerDataWindows() {
     registerScannerCommands(*this, m_state, m_prompter);
     registerExpertCommands(*this, m_state, m_prompter);
     registerLineChartCommands(*this, m_state, m_prompter);
+    m_download = &registerDownloadCommands(*this, m_state, m_prompter);
+    m_download->setAfterUpdate([tests = &alarmTests] { tests->afterUpdate(); });
 }
 
 void MainWindow::setUrlOpener(UrlOpener opener) {
@@ -552,6 +560,8 @@ void MainWindow::tick() {
     const QDateTime now = QDateTime::currentDateTime();
     m_panels[3]->setText(base::shortDateText(now.date()));
     m_panels[4]->setText(now.time().toString("hh:mm"));
+    // The cyclic and the timed updates, once the window has loaded (the first tick comes from load).
+    if (m_download && m_timer->isActive()) m_download->timerTick(m_download->now());
 }
 
 void MainWindow::setCapsLock(bool on) {

@@ -35,6 +35,7 @@ class QToolBar;
 
 namespace kalviren::gui {
 
+class DownloadCommands;
 class PreferencesDialog;
 class SecuritiesCommands;
 class SecurityPicker;
@@ -74,6 +75,8 @@ public:
     CommandTipper& tipper() { return m_tipper; }
     // The busy frame of the long jobs, the calendar and the security picker, shared by every window.
     BusyFrame& busy() { return m_busy; }
+    // The daily download commands and the updates the timer starts.
+    DownloadCommands& downloads() { return *m_download; }
     CalendarService& calendar() { return m_calendar; }
     SecurityPicker& picker();
     void setUrlOpener(UrlOpener opener);
@@ -135,6 +138,7 @@ private:
     CalendarService m_calendar;
     SecurityPicker* m_picker = nullptr;  // built on first use, then kept hidden
     SecuritiesCommands* m_securities = nullptr;
+    DownloadCommands* m_download = nullptr;
     UrlOpener m_openUrl;
     QProgressBar* m_progress = nullptr;
     QToolBar* m_toolbar = nullptr;

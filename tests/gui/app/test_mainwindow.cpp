@@ -127,7 +127,7 @@ TEST_F(MainWindowTest, MenusFollowTheMapAndUnbuiltCommandsAreDisabled) {
                               "apriDatabase", "compattaDatabase", "eliminaPaniere", "graficoAT", "scansione",
                               "sistemaEsperto", "stampaSistemaEsperto"})
         EXPECT_TRUE(window->action(built)->isEnabled()) << built;
-    for (const char* later : {"datiStorici", "wizard"})
+    for (const char* later : {"wizard"})
         EXPECT_FALSE(window->action(later)->isEnabled()) << later;
     EXPECT_FALSE(window->runCommand("wizard")) << "a disabled command never runs";
 
@@ -146,7 +146,7 @@ TEST_F(MainWindowTest, RealTimeCommandsAppearOnlyWithTheirSetting) {
     makeWindow();
     EXPECT_TRUE(window->action("tbRealTime")->isVisible());
     EXPECT_TRUE(window->action("tbCiclico")->isVisible());
-    EXPECT_FALSE(window->action("tbRealTime")->isEnabled()) << "shown, but its window comes later";
+    EXPECT_TRUE(window->action("tbRealTime")->isEnabled());
 }
 
 TEST_F(MainWindowTest, CommandTipTruthTable) {
@@ -309,7 +309,7 @@ TEST_F(MainWindowTest, PreferencesRunTheMetaStockOptionsThroughTheirCommand) {
 
     drive = [&](gui::PreferencesDialog& d) {
         EXPECT_TRUE(d.metaStockOptionsButton()->isEnabled());
-        EXPECT_FALSE(d.internetOptionsButton()->isEnabled()) << "the internet options window is not built yet";
+        EXPECT_TRUE(d.internetOptionsButton()->isEnabled()) << "the internet options window is built";
         d.metaStockOptionsButton()->click();
     };
     window->openPreferences();

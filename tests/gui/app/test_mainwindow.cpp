@@ -127,15 +127,15 @@ TEST_F(MainWindowTest, MenusFollowTheMapAndUnbuiltCommandsAreDisabled) {
                               "apriDatabase", "compattaDatabase", "eliminaPaniere", "graficoAT", "scansione",
                               "sistemaEsperto", "stampaSistemaEsperto"})
         EXPECT_TRUE(window->action(built)->isEnabled()) << built;
-    for (const char* later : {"datiStorici", "wizard"})
+    for (const char* later : {"datiStorici", "scaricaFondi"})
         EXPECT_FALSE(window->action(later)->isEnabled()) << later;
-    EXPECT_FALSE(window->runCommand("wizard")) << "a disabled command never runs";
+    EXPECT_FALSE(window->runCommand("datiStorici")) << "a disabled command never runs";
 
     auto* exitButton = window->toolBar()->findChild<QToolButton*>("bt_uscita");
     ASSERT_NE(exitButton, nullptr);
     EXPECT_TRUE(exitButton->isEnabled());
     EXPECT_TRUE(window->toolBar()->findChild<QToolButton*>("bt_graficoAT")->isEnabled());
-    EXPECT_FALSE(window->toolBar()->findChild<QToolButton*>("bt_wizard")->isEnabled());
+    EXPECT_FALSE(window->toolBar()->findChild<QToolButton*>("bt_datiStorici")->isEnabled());
     EXPECT_EQ(window->toolBar()->findChildren<QToolButton*>(QRegularExpression("^bt_")).size(),
               static_cast<qsizetype>(app::toolbarButtons().size()));
 }
@@ -409,7 +409,8 @@ TEST_F(MainWindowTest, IntroductionPagesAndButtons) {
     EXPECT_TRUE(intro->previousButton()->isEnabled());
     EXPECT_TRUE(intro->findChild<QPushButton*>("intro_preferenze")->isEnabled());
     EXPECT_TRUE(intro->findChild<QPushButton*>("intro_graficoAT")->isEnabled());
-    EXPECT_FALSE(intro->findChild<QPushButton*>("intro_wizard")->isEnabled());
+    EXPECT_TRUE(intro->findChild<QPushButton*>("intro_wizard")->isEnabled());
+    EXPECT_FALSE(intro->findChild<QPushButton*>("intro_datiStorici")->isEnabled());
     intro->helpButton()->click();
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened[0].toLocalFile().endsWith("index.htm"));

@@ -9,12 +9,14 @@
 #include "base/dates.h"
 #include "store/exportsets.h"
 #include "store/securitypicker.h"
+#include "widgets/calendar.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -178,6 +180,7 @@ WizardWindow::WizardWindow(MainWindow& main, app::AppState& state, Prompter& pro
     for (QLineEdit* box : {m_from, m_to}) {
         box->setMaxLength(10);
         box->setFixedWidth(box->fontMetrics().horizontalAdvance("00/00/00000") + 12);
+        box->installEventFilter(this);
     }
     range->addWidget(new QLabel("Esporta Dati dal:", p5));
     range->addWidget(m_from);
@@ -269,6 +272,17 @@ void WizardWindow::showPage(int page) {
     m_back->setEnabled(m_page > 1);
     m_next->setEnabled(m_page < 5);
     m_cancel->setText(m_page == 5 ? "&Fine" : "Ann&ulla");
+}
+
+bool WizardWindow::eventFilter(QObject* watched, QEvent* event) {
+    auto* box = qobject_cast<QLineEdit*>(watched);
+    if (box && (box == m_from || box == m_to) && event->type() == QEvent::MouseButtonDblClick && box->isEnabled()) {
+        CalendarDialog calendar(base::readDayFirstDate(box->text().trimmed()).value_or(QDate()), this);
+        calendar.exec();
+        if (auto day = calendar.pickedDate()) box->setText(base::dateText(*day));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void WizardWindow::updateEnabled() {

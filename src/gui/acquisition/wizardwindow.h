@@ -66,6 +66,10 @@ public:
     QLineEdit* exportTo() const { return m_to; }
     QLabel* exampleLabel() const { return m_example; }
 
+protected:
+    // A double click on an export date opens the calendar on it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void updateEnabled();
     void updateExample();

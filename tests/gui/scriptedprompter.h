@@ -46,6 +46,16 @@ public:
         dialogs.push_back({Dialog::OpenFile, caption, folder, filter, {}, {}});
         return next(paths);
     }
+    // Answered from `fileLists` while it has replies, else as openFile (one file from `paths`).
+    std::optional<QStringList> openFiles(QWidget* parent, const QString& caption, const QString& folder,
+                                         const QString& filter) override {
+        if (fileLists.empty()) return Prompter::openFiles(parent, caption, folder, filter);
+        dialogs.push_back({Dialog::OpenFile, caption, folder, filter, {}, {}});
+        const QStringList reply = fileLists.front();
+        fileLists.pop_front();
+        if (reply.isEmpty()) return std::nullopt;
+        return reply;
+    }
     std::optional<QString> saveFile(QWidget*, const QString& caption, const QString& folder, const QString& filter,
                                     const QString& suffix) override {
         dialogs.push_back({Dialog::SaveFile, caption, folder, filter, suffix, {}});
@@ -102,6 +112,7 @@ public:
     std::deque<std::optional<QString>> inputs;  // replies to input boxes; nothing left: cancelled
     std::vector<DialogAsked> dialogs;           // every file, folder, colour and printer dialog, in order
     std::deque<std::optional<QString>> paths;   // replies to file and folder dialogs; nothing left: cancelled
+    std::deque<QStringList> fileLists;  // replies to many-file dialogs (openFiles); an empty list: cancelled
     std::deque<std::optional<QColor>> colours;  // replies to colour dialogs; nothing left: cancelled
     std::deque<bool> printerSetups;             // replies to printer setups; nothing left: cancelled
     std::deque<std::optional<QString>> prints;  // replies to print dialogs: a PDF path, "" as set; nothing: cancelled

@@ -9,6 +9,7 @@
 #include "app/startup.h"
 #include "acquisition/downloadcommands.h"
 #include "acquisition/metastockcommands.h"
+#include "acquisition/wizardwindow.h"
 #include "analysis/chartcommands.h"
 #include "desk/scannerwindow.h"
 #include "desk/expertwindow.h"
@@ -295,6 +296,7 @@ void MainWindow::registerDataWindows() {
     MetaStockCommands& metaStock = registerMetaStockCommands(*this, m_state, m_prompter);
     // Every update ends with the alarm tests its settings ask for.
     metaStock.setAfterImport([&alarmTests](const acquisition::ImportSummary&) { alarmTests.afterUpdate(); });
+    registerWizardCommand(*this, m_state, m_prompter, [&alarmTests] { alarmTests.afterUpdate(); });
     registerChartCommands(*this, m_state, m_prompter);
     registerScannerCommands(*this, m_state, m_prompter);
     registerExpertCommands(*this, m_state, m_prompter);

@@ -58,6 +58,13 @@ std::optional<QString> DialogPrompter::input(QWidget* parent, const QString& cap
     return text;
 }
 
+std::optional<QStringList> Prompter::openFiles(QWidget* parent, const QString& caption, const QString& folder,
+                                                const QString& filter) {
+    auto one = openFile(parent, caption, folder, filter);
+    if (!one) return std::nullopt;
+    return QStringList{*one};
+}
+
 namespace {
 
 std::optional<QString> runFileDialog(QFileDialog& dialog) {
@@ -75,6 +82,15 @@ std::optional<QString> DialogPrompter::openFile(QWidget* parent, const QString& 
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     return runFileDialog(dialog);
+}
+
+std::optional<QStringList> DialogPrompter::openFiles(QWidget* parent, const QString& caption, const QString& folder,
+                                                     const QString& filter) {
+    QFileDialog dialog(parent, caption, folder, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles();
 }
 
 std::optional<QString> DialogPrompter::saveFile(QWidget* parent, const QString& caption, const QString& folder,

@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -34,6 +35,10 @@ public:
     // openFile answers an existing file only.
     virtual std::optional<QString> openFile(QWidget* parent, const QString& caption, const QString& folder,
                                             const QString& filter) = 0;
+    // openFiles answers one or more existing files, in the order the dialog gives them. A prompter
+    // without a window of its own for it answers the one file openFile gives.
+    virtual std::optional<QStringList> openFiles(QWidget* parent, const QString& caption, const QString& folder,
+                                                 const QString& filter);
     // saveFile asks before replacing an existing file; `suffix` (no dot, may be empty) is added to
     // a name typed without one.
     virtual std::optional<QString> saveFile(QWidget* parent, const QString& caption, const QString& folder,
@@ -72,6 +77,8 @@ public:
                                  const QString& defaultText) override;
     std::optional<QString> openFile(QWidget* parent, const QString& caption, const QString& folder,
                                     const QString& filter) override;
+    std::optional<QStringList> openFiles(QWidget* parent, const QString& caption, const QString& folder,
+                                         const QString& filter) override;
     std::optional<QString> saveFile(QWidget* parent, const QString& caption, const QString& folder,
                                     const QString& filter, const QString& suffix) override;
     std::optional<QString> chooseFolder(QWidget* parent, const QString& caption, const QString& start) override;

@@ -127,15 +127,17 @@ TEST_F(MainWindowTest, MenusFollowTheMapAndUnbuiltCommandsAreDisabled) {
                               "apriDatabase", "compattaDatabase", "eliminaPaniere", "graficoAT", "scansione",
                               "sistemaEsperto", "stampaSistemaEsperto"})
         EXPECT_TRUE(window->action(built)->isEnabled()) << built;
-    for (const char* later : {"wizard"})
+    for (const char* later : {"excel", "importaTsOmega"})
         EXPECT_FALSE(window->action(later)->isEnabled()) << later;
-    EXPECT_FALSE(window->runCommand("wizard")) << "a disabled command never runs";
+    EXPECT_FALSE(window->runCommand("excel")) << "a disabled command never runs";
 
     auto* exitButton = window->toolBar()->findChild<QToolButton*>("bt_uscita");
     ASSERT_NE(exitButton, nullptr);
     EXPECT_TRUE(exitButton->isEnabled());
     EXPECT_TRUE(window->toolBar()->findChild<QToolButton*>("bt_graficoAT")->isEnabled());
-    EXPECT_FALSE(window->toolBar()->findChild<QToolButton*>("bt_wizard")->isEnabled());
+    // Every toolbar command has its window now.
+    for (QToolButton* button : window->toolBar()->findChildren<QToolButton*>(QRegularExpression("^bt_")))
+        EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
     EXPECT_EQ(window->toolBar()->findChildren<QToolButton*>(QRegularExpression("^bt_")).size(),
               static_cast<qsizetype>(app::toolbarButtons().size()));
 }
@@ -409,7 +411,8 @@ TEST_F(MainWindowTest, IntroductionPagesAndButtons) {
     EXPECT_TRUE(intro->previousButton()->isEnabled());
     EXPECT_TRUE(intro->findChild<QPushButton*>("intro_preferenze")->isEnabled());
     EXPECT_TRUE(intro->findChild<QPushButton*>("intro_graficoAT")->isEnabled());
-    EXPECT_FALSE(intro->findChild<QPushButton*>("intro_wizard")->isEnabled());
+    EXPECT_TRUE(intro->findChild<QPushButton*>("intro_wizard")->isEnabled());
+    EXPECT_TRUE(intro->findChild<QPushButton*>("intro_datiStorici")->isEnabled());
     intro->helpButton()->click();
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened[0].toLocalFile().endsWith("index.htm"));

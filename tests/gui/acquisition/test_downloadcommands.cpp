@@ -14,6 +14,7 @@
 #include "gui/scriptedprompter.h"
 #include "support/testsupport.h"
 
+#include <QCoreApplication>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -224,6 +225,13 @@ TEST_F(DownloadCommandsTest, TimerTicksRunTheCyclicUpdateOnlyWhenDue) {
     for (const Case& c : cases) {
         downloads().timerTick(c.now);
         EXPECT_EQ(server.requested.size(), c.requests) << c.why;
+    }
+    // KALVIREN_GRAB_DIR: the main window after the cyclic runs (status bar, the "Cicla" button held down).
+    if (const QString dir = qEnvironmentVariable("KALVIREN_GRAB_DIR"); !dir.isEmpty()) {
+        window->resize(1000, 600);
+        window->show();
+        QCoreApplication::processEvents();
+        window->grab().save(dir + "/ciclico.png");
     }
 }
 

@@ -344,39 +344,33 @@ void LineChartOptionsDialog::addAxesFields(QFormLayout* o, app::LinearChartAxes&
                QStringLiteral("Numero Divisioni Secondarie Asse Y") + suffix, a.numeroDivisioniSecondarieAsseY);
 }
 
-QLineEdit* LineChartOptionsDialog::addInteger(QFormLayout* form, const QString& label, const QString& key,
-                                              std::int16_t& value) {
-    auto* e = new QLineEdit(QString::number(value));
+// A number box: checked on "&Ok" by `read`, whose refusal names the box; stored only when it reads.
+template <typename T, typename Reader>
+QLineEdit* LineChartOptionsDialog::addNumber(QFormLayout* form, const QString& label, const QString& key, T& value,
+                                             const QString& shown, Reader read) {
+    auto* e = new QLineEdit(shown);
     e->setObjectName(key);
     if (form) form->addRow(label, e);
     const QString name = QString(label).remove(QLatin1Char(':'));
     m_fields.push_back({e,
-                        [e, name]() -> std::optional<QString> {
-                            auto r = linechart::readOptionInteger(e->text(), name);
+                        [e, name, read]() -> std::optional<QString> {
+                            auto r = read(e->text(), name);
                             if (r) return std::nullopt;
                             return QString::fromStdString(r.error().message);
                         },
-                        [e, name, &value] {
-                            if (auto r = linechart::readOptionInteger(e->text(), name)) value = *r;
+                        [e, name, read, &value] {
+                            if (auto r = read(e->text(), name)) value = *r;
                         }});
     return e;
 }
 
+QLineEdit* LineChartOptionsDialog::addInteger(QFormLayout* form, const QString& label, const QString& key,
+                                              std::int16_t& value) {
+    return addNumber(form, label, key, value, QString::number(value), &linechart::readOptionInteger);
+}
+
 QLineEdit* LineChartOptionsDialog::addBound(QFormLayout* form, const QString& label, const QString& key, float& value) {
-    auto* e = new QLineEdit(numberText(value));
-    e->setObjectName(key);
-    form->addRow(label, e);
-    const QString name = QString(label).remove(QLatin1Char(':'));
-    m_fields.push_back({e,
-                        [e, name]() -> std::optional<QString> {
-                            auto r = linechart::readScaleBound(e->text(), name);
-                            if (r) return std::nullopt;
-                            return QString::fromStdString(r.error().message);
-                        },
-                        [e, name, &value] {
-                            if (auto r = linechart::readScaleBound(e->text(), name)) value = *r;
-                        }});
-    return e;
+    return addNumber(form, label, key, value, numberText(value), &linechart::readScaleBound);
 }
 
 QCheckBox* LineChartOptionsDialog::addFlag(QFormLayout* form, const QString& text, const QString& key, bool& value) {

@@ -59,6 +59,9 @@ private:
 
     QLineEdit* addInteger(QFormLayout* form, const QString& label, const QString& key, std::int16_t& value);
     QLineEdit* addBound(QFormLayout* form, const QString& label, const QString& key, float& value);
+    template <typename T, typename Reader>
+    QLineEdit* addNumber(QFormLayout* form, const QString& label, const QString& key, T& value, const QString& shown,
+                         Reader read);
     QCheckBox* addFlag(QFormLayout* form, const QString& text, const QString& key, bool& value);
     QComboBox* addList(QFormLayout* form, const QString& label, const QString& key, std::span<const char* const> entries,
                        QString& value);

@@ -130,13 +130,18 @@ TEST_F(ChartExportTest, CsvExportWritesTheDisplayedBarsWhereTheUserChose) {
     ASSERT_FALSE(w->data().empty());
     const QString path = state.programDir + "Export/Ascii/scelto.csv";
     prompter.paths = {path};
+    const QDate before = QDate::currentDate();
     w->csvButton()->click();
+    const QDate after = QDate::currentDate();  // the same day unless the click crossed midnight
 
     ASSERT_EQ(prompter.dialogs.size(), 1u);
     const auto& asked = prompter.dialogs[0];
     EXPECT_EQ(asked.kind, ScriptedPrompter::Dialog::SaveFile);
     EXPECT_EQ(asked.caption, "Salva i Dati del Grafico su File CSV ...");
-    EXPECT_EQ(asked.folder, state.programDir + "Export/Ascii/" + QDate::currentDate().toString("yyyyMMdd") + "_ENI.csv");
+    const auto proposed = [&](QDate day) {
+        return state.programDir + "Export/Ascii/" + day.toString("yyyyMMdd") + "_ENI.csv";
+    };
+    EXPECT_TRUE(asked.folder == proposed(before) || asked.folder == proposed(after)) << asked.folder.toStdString();
     EXPECT_TRUE(asked.filter.startsWith("File ASCII CSV (*.csv)"));
     EXPECT_TRUE(prompter.shown.empty());
 
